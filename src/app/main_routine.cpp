@@ -1,0 +1,25 @@
+#include "app/program.h"
+
+namespace zolk {
+
+int main_routine(Program& p) {
+  config_load(p);
+  pack_open(p, "zolkdata");
+  voice_driver(p, 1, config_get(p, "SB_IO"));
+  voice_driver(p, 2, config_get(p, "SB_INT"));
+  voice_init(p);
+  p.music.music_on = config_get(p, "MUSIK");
+  palette_loading_on(p);
+  critical_error_install(p);
+  p.mouse.pixel_units = 1;
+
+  // The title sequence runs here; until it exists the display visits mode 13h and comes back.
+  p.int86(0x10, pc::Regs{.ax = 0x0013});
+  p.int86(0x10, pc::Regs{.ax = 0x0003});
+
+  music_stop(p);
+  if (p.fx.fx_present) fx_unload(p);
+  return 0;
+}
+
+}  // namespace zolk

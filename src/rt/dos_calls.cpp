@@ -1,0 +1,75 @@
+#include "rt/dos_calls.h"
+
+namespace rt {
+
+namespace {
+int32_t result(const pc::Regs& r) { return r.carry ? -1 : int32_t{r.ax}; }
+}  // namespace
+
+int32_t dos_open(pc::Bus& bus, pc::FarPtr name, uint8_t mode) {
+  pc::Regs r;
+  r.ax = static_cast<uint16_t>(0x3D00 | mode);
+  r.ds = name.seg;
+  r.dx = name.off;
+  bus.intr(0x21, r);
+  return result(r);
+}
+
+int32_t dos_close(pc::Bus& bus, uint16_t handle) {
+  pc::Regs r;
+  r.ax = 0x3E00;
+  r.bx = handle;
+  bus.intr(0x21, r);
+  return r.carry ? -1 : 0;
+}
+
+int32_t dos_read(pc::Bus& bus, uint16_t handle, pc::FarPtr buf, uint16_t count) {
+  pc::Regs r;
+  r.ax = 0x3F00;
+  r.bx = handle;
+  r.cx = count;
+  r.ds = buf.seg;
+  r.dx = buf.off;
+  bus.intr(0x21, r);
+  return result(r);
+}
+
+int32_t dos_write(pc::Bus& bus, uint16_t handle, pc::FarPtr buf, uint16_t count) {
+  pc::Regs r;
+  r.ax = 0x4000;
+  r.bx = handle;
+  r.cx = count;
+  r.ds = buf.seg;
+  r.dx = buf.off;
+  bus.intr(0x21, r);
+  return result(r);
+}
+
+int32_t dos_seek(pc::Bus& bus, uint16_t handle, int32_t offset, uint8_t origin) {
+  pc::Regs r;
+  r.ax = static_cast<uint16_t>(0x4200 | origin);
+  r.bx = handle;
+  auto u = static_cast<uint32_t>(offset);
+  r.cx = static_cast<uint16_t>(u >> 16);
+  r.dx = static_cast<uint16_t>(u);
+  bus.intr(0x21, r);
+  if (r.carry) return -1;
+  return static_cast<int32_t>((uint32_t{r.dx} << 16) | r.ax);
+}
+
+pc::FarPtr dos_get_vector(pc::Bus& bus, uint8_t n) {
+  pc::Regs r;
+  r.ax = static_cast<uint16_t>(0x3500 | n);
+  bus.intr(0x21, r);
+  return {r.es, r.bx};
+}
+
+void dos_set_vector(pc::Bus& bus, uint8_t n, pc::FarPtr addr) {
+  pc::Regs r;
+  r.ax = static_cast<uint16_t>(0x2500 | n);
+  r.ds = addr.seg;
+  r.dx = addr.off;
+  bus.intr(0x21, r);
+}
+
+}  // namespace rt
