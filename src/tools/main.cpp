@@ -1,11 +1,45 @@
+// zolktool: authoring tools, the demo media generator and the headless run of the program.
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+
+#include "tools/command.h"
+
+namespace tools {
+
+bool wants_help(const Args& args) {
+  for (const auto& a : args)
+    if (a == "--help" || a == "-h") return true;
+  return false;
+}
+
+namespace {
+
+constexpr Command kCommands[] = {
+    {"vars", "write or list a ZOLKVAR.DAT configuration file", cmd_vars},
+};
+
+void usage(FILE* out) {
+  std::fprintf(out, "usage: zolktool COMMAND [ARGS]   (zolktool COMMAND --help for details)\n\n");
+  for (const auto& c : kCommands) std::fprintf(out, "  %-8s %s\n", c.name, c.summary);
+}
+
+}  // namespace
+}  // namespace tools
 
 int main(int argc, char** argv) {
-  if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
-    std::puts("usage: zolktool COMMAND [ARGS]");
-    return argc < 2 ? 2 : 0;
+  if (argc < 2) {
+    tools::usage(stderr);
+    return 2;
+  }
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    tools::usage(stdout);
+    return 0;
+  }
+  for (const auto& c : tools::kCommands) {
+    if (std::strcmp(argv[1], c.name) == 0) return c.run(tools::Args(argv + 2, argv + argc));
   }
   std::fprintf(stderr, "zolktool: unknown command '%s'\n", argv[1]);
+  tools::usage(stderr);
   return 2;
 }
