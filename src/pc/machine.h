@@ -35,6 +35,7 @@ class Machine final : public Bus {
 
   // Bus
   Memory& memory() override { return memory_; }
+  const Memory& memory() const { return memory_; }
   uint8_t in8(uint16_t port) override;
   void out8(uint16_t port, uint8_t value) override;
   void intr(uint8_t n, Regs& regs) override;

@@ -16,6 +16,7 @@ bool wants_help(const Args& args) {
 namespace {
 
 constexpr Command kCommands[] = {
+    {"run", "run the program headless on a game directory", cmd_run},
     {"vars", "write or list a ZOLKVAR.DAT configuration file", cmd_vars},
 };
 

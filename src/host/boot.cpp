@@ -1,0 +1,23 @@
+#include "host/boot.h"
+
+#include "app/program.h"
+#include "pc/dos.h"
+
+namespace host {
+
+int run_program(pc::Machine& machine, const std::vector<std::string>& program_args,
+                const std::function<void(zolk::Program&)>& inspect) {
+  std::string tail;
+  for (const auto& a : program_args) tail += (tail.empty() ? "" : " ") + a;
+  pc::ProgramImage image = machine.device<pc::Dos>().load_program(rt::Runtime::kImageParas, tail);
+  try {
+    zolk::Program program(machine, image);
+    int code = program.run();
+    if (inspect) inspect(program);
+    return code;
+  } catch (const pc::DosExit& e) {
+    return e.code;
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,23 @@
+// Booting the program on a machine: DOS loads it with its command line, the CT-VOICE driver
+// is linked into its image, and it runs to its end.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pc/machine.h"
+
+namespace zolk {
+struct Program;
+}
+
+namespace host {
+
+// Runs the program with `program_args` as its command line and returns its exit code.
+// `inspect`, when given, sees the program after it has ended (tests read its state).
+// pc::MachineStop (a front-end ending the run) propagates.
+int run_program(pc::Machine& machine, const std::vector<std::string>& program_args,
+                const std::function<void(zolk::Program&)>& inspect = {});
+
+}  // namespace host

@@ -1,0 +1,179 @@
+#include "host/headless/headless_run.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "host/boot.h"
+#include "host/keys.h"
+#include "media/cp437.h"
+#include "pc/bios_keyboard.h"
+#include "pc/bios_video.h"
+#include "pc/dos.h"
+#include "pc/machine.h"
+#include "pc/pit.h"
+#include "pc/realtime_pacer.h"
+
+namespace host {
+
+namespace {
+
+constexpr int kExitStopped = 124;
+
+std::vector<std::string> text_rows(const pc::TextScreen& screen) {
+  std::vector<std::string> rows;
+  for (int r = 0; r < 25; ++r) {
+    std::string row;
+    for (int c = 0; c < 80; ++c) row.push_back(static_cast<char>(screen.cells[(r * 80 + c) * 2]));
+    size_t end = row.find_last_not_of(std::string(" \0", 2));
+    row.resize(end == std::string::npos ? 0 : end + 1);
+    rows.push_back(media::cp437_to_utf8(row));
+  }
+  return rows;
+}
+
+bool fx_signature_at_vector(const pc::Machine& m) {
+  pc::FarPtr entry = m.vector(0x64);
+  static constexpr char kSignature[] = "FXDRIVER";
+  for (int i = 0; i < 8; ++i)
+    if (m.memory().read8(entry + 0x12 + i) != static_cast<uint8_t>(kSignature[i])) return false;
+  return true;
+}
+
+// Feeds the script into the machine at its retraces.
+class ScriptPlayer {
+ public:
+  ScriptPlayer(pc::Machine& m, const std::vector<ScriptEvent>& events) : m_(m), events_(events) {
+    for (const auto& e : events_) keys_left_ += e.kind == ScriptEvent::Kind::kKey;
+    m.device<pc::BiosKeyboard>().set_empty_wait_listener([this] {
+      if (keys_left_ == 0) enter_pending_ = true;
+    });
+    deliver(0);
+  }
+
+  void on_retrace(uint64_t n) {
+    if (enter_pending_) {
+      enter_pending_ = false;
+      m_.device<pc::BiosKeyboard>().push_key(kKeyEnter);
+    }
+    deliver(n);
+  }
+
+ private:
+  void deliver(uint64_t n) {
+    while (next_ < events_.size() && events_[next_].retrace <= n) {
+      const ScriptEvent& e = events_[next_++];
+      switch (e.kind) {
+        case ScriptEvent::Kind::kKey:
+          --keys_left_;
+          m_.device<pc::BiosKeyboard>().push_key(e.key_word);
+          break;
+        case ScriptEvent::Kind::kMouse:
+        case ScriptEvent::Kind::kButtons:
+          break;  // delivered once the machine has a mouse driver
+      }
+    }
+  }
+
+  pc::Machine& m_;
+  const std::vector<ScriptEvent>& events_;
+  size_t next_ = 0;
+  size_t keys_left_ = 0;
+  bool enter_pending_ = false;
+};
+
+}  // namespace
+
+HeadlessResult run_headless(const HeadlessOptions& options) {
+  HeadlessResult result;
+  pc::Machine m(options.machine);
+  pc::RealtimePacer realtime;
+  if (options.machine.pacing == pc::Pacing::Realtime) m.clock().set_pacer(&realtime);
+  m.device<pc::Dos>().set_output_sink([&result](uint16_t handle, std::string_view bytes) {
+    if (handle == 2) result.standard_error.append(bytes);
+    std::fwrite(bytes.data(), 1, bytes.size(), handle == 2 ? stderr : stdout);
+  });
+
+  ScriptPlayer player(m, options.script);
+  m.vga().add_retrace_listener([&](const pc::Vga& vga) {
+    uint64_t n = vga.retrace_count();
+    if (options.record_frame_hashes || !options.shots.empty()) {
+      pc::Frame frame = vga.snapshot();
+      if (options.record_frame_hashes) result.frame_hashes.push_back(pc::frame_hash(frame));
+      for (const auto& [at, receive] : options.shots)
+        if (at == n) receive(frame);
+    }
+    player.on_retrace(n);
+    if (options.max_retraces && n >= options.max_retraces) throw pc::MachineStop{"retrace limit"};
+  });
+
+  try {
+    result.exit_code = run_program(m, options.program_args);
+  } catch (const pc::MachineStop&) {
+    result.stopped = true;
+    result.exit_code = kExitStopped;
+  }
+
+  result.retraces = m.vga().retrace_count();
+  result.video_mode = m.memory().read8(pc::bda::kVideoMode);
+  result.timer_reload = m.pit().reload();
+  result.dac_is_default = m.vga().dac() == pc::vga_default_palette();
+  result.text_screen = text_rows(m.device<pc::BiosVideo>().report_text_screen());
+  result.fx_resident = fx_signature_at_vector(m);
+  result.fx_calls = m.trace().seq(pc::trace_key::kFxCalls);
+  result.voice_calls = m.trace().seq(pc::trace_key::kVoiceCalls);
+  result.timer_writes = m.trace().seq(pc::trace_key::kTimerWrites);
+  result.mode_sets = m.trace().seq(pc::trace_key::kModeSets);
+  return result;
+}
+
+namespace {
+
+std::string json_string(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out + "\"";
+}
+
+template <class T>
+std::string json_array(const std::vector<T>& values) {
+  std::string out = "[";
+  for (size_t i = 0; i < values.size(); ++i) out += (i ? ", " : "") + std::to_string(values[i]);
+  return out + "]";
+}
+
+}  // namespace
+
+std::string summary_json(const HeadlessResult& r) {
+  std::ostringstream o;
+  o << "{\n";
+  o << "  \"exit_code\": " << r.exit_code << ",\n";
+  o << "  \"stopped\": " << (r.stopped ? "true" : "false") << ",\n";
+  o << "  \"retraces\": " << r.retraces << ",\n";
+  o << "  \"video_mode\": " << int{r.video_mode} << ",\n";
+  o << "  \"timer_reload\": " << r.timer_reload << ",\n";
+  o << "  \"dac_is_default\": " << (r.dac_is_default ? "true" : "false") << ",\n";
+  o << "  \"text_screen\": [";
+  for (size_t i = 0; i < r.text_screen.size(); ++i)
+    o << (i ? ",\n    " : "\n    ") << json_string(r.text_screen[i]);
+  o << "\n  ],\n";
+  o << "  \"fx_resident\": " << (r.fx_resident ? "true" : "false") << ",\n";
+  o << "  \"fx_calls\": " << json_array(r.fx_calls) << ",\n";
+  o << "  \"voice_calls\": " << json_array(r.voice_calls) << ",\n";
+  o << "  \"timer_writes\": " << json_array(r.timer_writes) << ",\n";
+  o << "  \"mode_sets\": " << json_array(r.mode_sets) << "\n";
+  o << "}\n";
+  return o.str();
+}
+
+}  // namespace host

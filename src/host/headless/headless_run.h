@@ -1,0 +1,46 @@
+// A headless run of the program: virtual pacing, scripted input, captures and a summary.
+// Never reads the wall clock (unless real-time pacing is asked for, for measuring).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/headless/key_script.h"
+#include "pc/machine_config.h"
+#include "pc/vga.h"
+
+namespace host {
+
+struct HeadlessOptions {
+  pc::MachineConfig machine;
+  std::vector<std::string> program_args;
+  std::vector<ScriptEvent> script;
+  uint64_t max_retraces = 0;  // 0: no limit
+  // Frames wanted: retrace number -> receiver, called with the frame as shown at its start.
+  std::vector<std::pair<uint64_t, std::function<void(const pc::Frame&)>>> shots;
+  bool record_frame_hashes = false;  // hash of every graphics frame at its retrace start
+  // Receives the machine's audio output (interleaved stereo 16-bit at machine.audio_rate_hz).
+  std::function<void(const int16_t* interleaved, size_t frames)> audio_sink;
+};
+
+struct HeadlessResult {
+  int exit_code = 0;
+  bool stopped = false;  // the retrace limit was reached
+  uint64_t retraces = 0;
+  uint8_t video_mode = 0;
+  uint16_t timer_reload = 0;
+  bool dac_is_default = false;
+  std::vector<std::string> text_screen;  // 25 rows, UTF-8, trailing blanks cut
+  bool fx_resident = false;
+  std::vector<uint32_t> fx_calls, voice_calls, timer_writes, mode_sets;
+  std::vector<uint64_t> frame_hashes;  // index r - 1 for retrace r, when recorded
+  std::string standard_error;          // what the program wrote to handles 1 and 2
+};
+
+HeadlessResult run_headless(const HeadlessOptions& options);
+// The summary as one JSON object.
+std::string summary_json(const HeadlessResult& result);
+
+}  // namespace host
