@@ -19,12 +19,15 @@ pc::FarPtr Program::far_string(std::string_view s) {
 // priority run in the order listed here.
 void Program::register_hooks() {
   rt.add_startup_hook(0, "text_segment", [this] { text_segment_startup(*this); });
+  rt.add_startup_hook(0, "pointer_startup", [this] { pointer_startup(*this); });
   rt.add_startup_hook(10, "redirector_save", [this] { redirector_save(*this); });
+  rt.add_startup_hook(100, "pointer_callback", [this] { pointer_install_callback(*this); });
   rt.add_startup_hook(100, "fx_detect", [this] { fx_detect(*this); });
   rt.add_startup_hook(200, "divide_trap_install", [this] { divide_trap_install(*this); });
 
   rt.add_exit_hook(200, "divide_trap_remove", [this] { divide_trap_remove(*this); });
   rt.add_exit_hook(110, "voice_shutdown", [this] { voice_shutdown(*this); });
+  rt.add_exit_hook(0, "pointer_shutdown", [this] { pointer_shutdown(*this); });
 }
 
 int Program::run() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "anim/skip.h"
 #include "data/files.h"
 #include "data/loader.h"
 #include "data/pack.h"
@@ -52,6 +53,8 @@ struct Program {
   MusicState music;
   VoiceState voice;
   MouseState mouse;
+  PointerState pointer;
+  SkipState skip;
 
  private:
   void register_hooks();

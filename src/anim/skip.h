@@ -1,0 +1,51 @@
+// The skip: one resumption point for the whole title sequence. A routine arms
+// skip_checkpoint around the work a key may cut short; raise_skip abandons every routine
+// between the raiser and the armer and resumes at the armer, whose own variables keep the
+// values they had at that moment. The skip travels as a C++ exception, so routines that are
+// abandoned release what they hold through their destructors (ParaBlockHold).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "pc/memory.h"
+
+namespace zolk {
+
+struct Program;
+
+struct SkipState {
+  uint32_t armed = 0;  // token of the place a skip resumes at; 0 while none is armed
+  uint32_t last_token = 0;
+};
+
+// What raise_skip throws; only the checkpoint armed with the same token catches it.
+struct SkipRaised {
+  uint32_t token;
+};
+
+// Arms the checkpoint here and runs `body`. Returns 0 when the body ran to its end, non-zero
+// when a skip came back here. While the body runs, this is the one place a skip leads to
+// (a checkpoint armed inside the body takes over until its own body ends).
+int skip_checkpoint(Program& p, const std::function<void()>& body);
+[[noreturn]] void raise_skip(Program& p);
+
+// A ParaBlock held by a routine that a skip may abandon: released when the hold ends, or
+// earlier with free().
+class ParaBlockHold {
+ public:
+  ParaBlockHold(Program& p, pc::FarPtr block) : p_(p), block_(block) {}
+  ~ParaBlockHold();
+  ParaBlockHold(const ParaBlockHold&) = delete;
+  ParaBlockHold& operator=(const ParaBlockHold&) = delete;
+
+  pc::FarPtr get() const { return block_; }
+  // Frees the block now.
+  void free();
+
+ private:
+  Program& p_;
+  pc::FarPtr block_;
+};
+
+}  // namespace zolk
