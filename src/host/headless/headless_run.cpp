@@ -10,6 +10,7 @@
 #include "pc/bios_video.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
+#include "pc/mouse_driver.h"
 #include "pc/pit.h"
 #include "pc/realtime_pacer.h"
 
@@ -68,8 +69,12 @@ class ScriptPlayer {
           m_.device<pc::BiosKeyboard>().push_key(e.key_word);
           break;
         case ScriptEvent::Kind::kMouse:
+          if (auto* mouse = m_.find_device<pc::MouseDriver>())
+            mouse->move_to(static_cast<int16_t>(e.x), static_cast<int16_t>(e.y));
+          break;
         case ScriptEvent::Kind::kButtons:
-          break;  // delivered once the machine has a mouse driver
+          if (auto* mouse = m_.find_device<pc::MouseDriver>()) mouse->set_buttons(e.buttons);
+          break;
       }
     }
   }
