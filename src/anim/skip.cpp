@@ -31,6 +31,26 @@ void raise_skip(Program& p) {
   throw SkipRaised{p.skip.armed};
 }
 
+int32_t take_waiting_key(Program& p) {
+  pc::Regs r;
+  r.ax = 0x0100;
+  r = p.int86(0x16, r);
+  if (r.zero) return -1;
+  r.ax = 0x0000;
+  r = p.int86(0x16, r);
+  return r.al() != 0 ? r.al() : r.ax;
+}
+
+void poll_skip_key(Program& p) {
+  const int32_t key = take_waiting_key(p);
+  if (key < 0) return;
+  if (is_music_key(key)) {
+    music_toggle(p);
+    return;
+  }
+  raise_skip(p);
+}
+
 ParaBlockHold::~ParaBlockHold() { free(); }
 
 void ParaBlockHold::free() {

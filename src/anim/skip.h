@@ -30,6 +30,14 @@ struct SkipRaised {
 int skip_checkpoint(Program& p, const std::function<void()>& body);
 [[noreturn]] void raise_skip(Program& p);
 
+// The key poll of every playing loop: takes one waiting key, if any; 'm' or 'M' toggles the
+// music, any other key raises the skip.
+void poll_skip_key(Program& p);
+// Takes a waiting key from the keyboard BIOS: its ASCII byte, or scan code x 256 when that is
+// 0. Returns -1 when no key is waiting.
+int32_t take_waiting_key(Program& p);
+inline bool is_music_key(int32_t key) { return key == 0x6D || key == 0x4D; }
+
 // A ParaBlock held by a routine that a skip may abandon: released when the hold ends, or
 // earlier with free().
 class ParaBlockHold {

@@ -4,8 +4,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/program.h"
+#include "media/zolkvar.h"
 #include "pc/bios_keyboard.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
@@ -17,6 +19,16 @@ struct ProgramOnMachine {
       : machine(std::move(config)),
         program(machine, machine.device<pc::Dos>().load_program(rt::Runtime::kImageParas,
                                                                   command_tail)) {}
+
+  // ZOLKVAR.DAT as config_load would leave it in memory, without a file.
+  void install_config(const std::vector<media::ConfigVar>& vars) {
+    const std::vector<uint8_t> file = media::write_zolkvar(vars);
+    pc::FarPtr data = program.rt.farmalloc(static_cast<uint32_t>(file.size()));
+    program.mem().copy_in(data.linear(), file.data(), file.size());
+    program.config.data = data;
+    program.config.length = static_cast<uint16_t>(file.size());
+    program.config.records = data + 1;
+  }
 
   void push_key(uint16_t key_word) { machine.device<pc::BiosKeyboard>().push_key(key_word); }
   bool key_waiting() { return machine.device<pc::BiosKeyboard>().has_key(); }

@@ -4,7 +4,6 @@
 
 #include "common/program_fixture.h"
 #include "input/pointer.h"
-#include "media/zolkvar.h"
 #include "pc/mouse_driver.h"
 
 namespace zolk {
@@ -118,12 +117,7 @@ TEST(SteerPointer, MAndShiftMToggleTheMusicAndRightArrowDoesNot) {
   // music_toggle needs the driver and the configuration record it stores the switch in.
   p.fx.fx_present = 1;
   p.music.music_on = 1;
-  const std::vector<uint8_t> file = media::write_zolkvar({{"MUSIK", 1}});
-  pc::FarPtr vars = p.rt.farmalloc(static_cast<uint32_t>(file.size()));
-  p.mem().copy_in(vars.linear(), file.data(), file.size());
-  p.config.data = vars;
-  p.config.length = static_cast<uint16_t>(file.size());
-  p.config.records = vars + 1;
+  env.install_config({{"MUSIK", 1}});
   ASSERT_EQ(config_get(p, "MUSIK"), 1);
 
   EXPECT_EQ(steer_pointer(p, key_word::kLowerM), 0);
