@@ -19,6 +19,7 @@ pc::FarPtr Program::far_string(std::string_view s) {
 // priority run in the order listed here.
 void Program::register_hooks() {
   rt.add_startup_hook(0, "text_segment", [this] { text_segment_startup(*this); });
+  rt.add_startup_hook(0, "ems_detect", [this] { ems_detect(*this); });
   rt.add_startup_hook(0, "pointer_startup", [this] { pointer_startup(*this); });
   rt.add_startup_hook(10, "redirector_save", [this] { redirector_save(*this); });
   rt.add_startup_hook(100, "pointer_callback", [this] { pointer_install_callback(*this); });

@@ -7,10 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "data/ems.h"
 #include "anim/skip.h"
 #include "data/files.h"
 #include "data/loader.h"
 #include "data/pack.h"
+#include "data/pstr.h"
 #include "gfx/console.h"
 #include "input/pointer.h"
 #include "pc/bus.h"
@@ -49,6 +51,8 @@ struct Program {
   FileLayer files;
   ServedFile served;
   PackState pack;
+  EmsState ems;
+  PstrState pstr;
   FxState fx;
   MusicState music;
   VoiceState voice;

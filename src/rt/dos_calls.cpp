@@ -57,6 +57,34 @@ int32_t dos_seek(pc::Bus& bus, uint16_t handle, int32_t offset, uint8_t origin) 
   return static_cast<int32_t>((uint32_t{r.dx} << 16) | r.ax);
 }
 
+int32_t dos_canonicalize(pc::Bus& bus, pc::FarPtr src, pc::FarPtr dest) {
+  pc::Regs r;
+  r.ax = 0x6000;
+  r.ds = src.seg;
+  r.si = src.off;
+  r.es = dest.seg;
+  r.di = dest.off;
+  bus.intr(0x21, r);
+  return r.carry ? -1 : 0;
+}
+
+int32_t dos_current_drive(pc::Bus& bus) {
+  pc::Regs r;
+  r.ax = 0x1900;
+  bus.intr(0x21, r);
+  return r.al();
+}
+
+int32_t dos_current_directory(pc::Bus& bus, uint8_t drive, pc::FarPtr dest) {
+  pc::Regs r;
+  r.ax = 0x4700;
+  r.dx = drive;
+  r.ds = dest.seg;
+  r.si = dest.off;
+  bus.intr(0x21, r);
+  return r.carry ? -1 : 0;
+}
+
 pc::FarPtr dos_get_vector(pc::Bus& bus, uint8_t n) {
   pc::Regs r;
   r.ax = static_cast<uint16_t>(0x3500 | n);

@@ -16,6 +16,7 @@ struct Command {
 
 // Each subcommand lives in its own file and is listed in main.cpp.
 int cmd_run(const Args& args);
+int cmd_pack(const Args& args);
 int cmd_vars(const Args& args);
 
 // True when args ask for help ("--help" or "-h" anywhere).

@@ -18,6 +18,7 @@ namespace {
 constexpr Command kCommands[] = {
     {"run", "run the program headless on a game directory", cmd_run},
     {"vars", "write or list a ZOLKVAR.DAT configuration file", cmd_vars},
+    {"pack", "create, list or extract a zolkdata.PC resource pack", cmd_pack},
 };
 
 void usage(FILE* out) {
