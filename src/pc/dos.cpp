@@ -15,6 +15,8 @@ Dos::Dos(Machine& machine) : machine_(machine) {
 
   const dos_path::Resolved cwd = dos_path::resolve(config.dos_cwd, {});
   if (cwd.error == 0 && cwd.drive == 'C') cwd_ = cwd.parts;
+  const dos_path::Resolved mount = dos_path::resolve(config.dos_mount, {});
+  if (mount.error == 0 && mount.drive == 'C') mount_parts_ = mount.parts;
 
   // Handles 0..4: standard input, output, error, auxiliary and printer devices.
   for (size_t h = 0; h < 5; ++h) slots_[h] = Slot::kDevice;

@@ -146,6 +146,9 @@ class Dos final : public Device {
   uint16_t current_psp_ = kSystemOwner;
   std::filesystem::path mount_root_;  // canonical; empty when the game directory is missing
   std::vector<std::string> cwd_;      // current directory of C:, from the root down
+  // Where the host directory appears on C:. The directories above it exist but hold nothing
+  // else.
+  std::vector<std::string> mount_parts_;
   std::array<Slot, kHandleCount> slots_{};
   std::array<OpenFile, kHandleCount> files_{};
   OutputSink output_sink_;

@@ -46,8 +46,20 @@ std::optional<fs::path> Dos::find_host(const std::vector<std::string>& parts, bo
                                        uint16_t& error) const {
   error = dos_error::kPathNotFound;
   if (mount_root_.empty()) return std::nullopt;
+  // Above the mount point: directories that hold only the way down to it.
+  const size_t common = static_cast<size_t>(
+      std::mismatch(mount_parts_.begin(), mount_parts_.end(), parts.begin(), parts.end()).first -
+      mount_parts_.begin());
+  if (common < mount_parts_.size()) {
+    if (common == parts.size() && dirs_only) {
+      error = 0;
+      return fs::path();
+    }
+    error = (common + 1 == parts.size() && !dirs_only) ? dos_error::kFileNotFound : dos_error::kPathNotFound;
+    return std::nullopt;
+  }
   fs::path dir = mount_root_;
-  for (size_t i = 0; i < parts.size(); ++i) {
+  for (size_t i = mount_parts_.size(); i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     const uint16_t missing = (last && !dirs_only) ? dos_error::kFileNotFound : dos_error::kPathNotFound;
     // Several host names can share one 8.3 form ("a.txt", "A.TXT"): the first in byte order wins.

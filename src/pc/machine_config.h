@@ -19,7 +19,8 @@ struct MachineConfig {
   bool fx_driver = true;
   bool monochrome = false;  // monochrome adapter: BIOS mode 7, text memory at B000h
   uint32_t conventional_kib = 640;
-  std::filesystem::path game_dir = ".";  // host directory mounted as drive C:
+  std::filesystem::path game_dir = ".";  // host directory mounted on drive C:
+  std::string dos_mount = "C:\\";        // the DOS directory game_dir appears as
   std::string dos_cwd = "C:\\";          // DOS current directory the program starts in
   std::string not_ready_drives;          // drive letters whose file operations meet "not ready"
   Pacing pacing = Pacing::Virtual;

@@ -89,7 +89,7 @@ int cmd_run(const Args& args) {
           if (!media::write_frame_png(file, f, &error)) shot_errors.push_back(error);
         });
       } else if (a == "--cwd") {
-        o.machine.dos_cwd = value();
+        o.machine.dos_mount = o.machine.dos_cwd = value();
       } else if (a == "--memory") {
         o.machine.conventional_kib = number<uint32_t>(a, value());
         if (o.machine.conventional_kib < 64 || o.machine.conventional_kib > 640)
