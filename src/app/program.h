@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "data/ems.h"
 #include "anim/skip.h"
+#include "data/ems.h"
 #include "data/files.h"
 #include "data/loader.h"
 #include "data/pack.h"
