@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "anim/palette_fx.h"
 #include "anim/skip.h"
 #include "data/ems.h"
 #include "data/files.h"
@@ -14,6 +15,8 @@
 #include "data/pack.h"
 #include "data/pstr.h"
 #include "gfx/console.h"
+#include "gfx/picture.h"
+#include "gfx/screen.h"
 #include "input/pointer.h"
 #include "pc/bus.h"
 #include "rt/runtime.h"
@@ -59,6 +62,9 @@ struct Program {
   MouseState mouse;
   PointerState pointer;
   SkipState skip;
+  ScreenState screen;
+  PictureState picture;
+  PaletteFxState palette_fx;
 
  private:
   void register_hooks();

@@ -1,0 +1,155 @@
+// Pieces shared by the PKSC decoders (decode_frame, draw_sprite): the opcode classes, the
+// stream reader that never runs past the bytes it was given, and the pixel writers that
+// never write outside the 64000 bytes of the destination.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "gfx/keep_mask.h"
+
+namespace zolk::pksc {
+
+inline constexpr uint16_t kRowBytes = 320;
+inline constexpr uint16_t kDestBytes = 64000;
+inline constexpr uint16_t kLongRunBase = 80;
+
+// Opcode classes: 00h..0Fh are their own class; the short forms get three more.
+enum OpClass : uint8_t {
+  kLongCopy = 0x00,
+  kLongFill = 0x01,
+  kLongSkip = 0x02,
+  kRow8 = 0x03,
+  kRow16 = 0x04,
+  kStepOver = 0x07,
+  kEnd = 0x08,
+  kShortCopy = 0x10,
+  kShortFill = 0x11,
+  kShortSkip = 0x12,
+};
+
+constexpr std::array<uint8_t, 256> make_op_classes() {
+  std::array<uint8_t, 256> t{};
+  for (int op = 0; op < 256; ++op) {
+    if (op < 0x10) t[op] = static_cast<uint8_t>(op);
+    else if (op < 0x60) t[op] = kShortCopy;
+    else if (op < 0xB0) t[op] = kShortFill;
+    else t[op] = kShortSkip;
+  }
+  return t;
+}
+inline constexpr std::array<uint8_t, 256> kOpClasses = make_op_classes();
+
+// Pixel counts of the short forms: 1..80.
+constexpr uint16_t short_copy_count(uint8_t op) { return static_cast<uint16_t>(op - 0x0F); }
+constexpr uint16_t short_fill_count(uint8_t op) { return static_cast<uint16_t>(op - 0x5F); }
+constexpr uint16_t short_skip_count(uint8_t op) { return static_cast<uint16_t>(op - 0xAF); }
+
+// The image's bytes from its far pointer to the end of that pointer's segment: a valid image
+// lies wholly inside, and reading stops at the end instead of wrapping to offset 0.
+struct Stream {
+  const uint8_t* bytes;
+  uint32_t pos;
+  uint32_t end;
+
+  bool more() const { return pos < end; }
+  bool has(uint32_t n) const { return end - pos >= n; }  // only while pos <= end
+  uint8_t next() { return bytes[pos++]; }
+  uint16_t next16() {
+    uint16_t v = static_cast<uint16_t>(bytes[pos] | (bytes[pos + 1] << 8));
+    pos += 2;
+    return v;
+  }
+};
+
+inline bool has_magic(const Stream& s) {
+  return s.end >= 4 && s.bytes[0] == 'P' && s.bytes[1] == 'K' && s.bytes[2] == 'S' && s.bytes[3] == 'C';
+}
+
+// Drawing direction: rightward, or leftward when mirrored. Positions are 16-bit offsets.
+template <bool kMirror>
+constexpr uint16_t advance(uint16_t w, uint32_t n) {
+  return static_cast<uint16_t>(kMirror ? w - n : w + n);
+}
+
+// Pixel i of a run goes to w + i (w - i mirrored), 16-bit; only offsets below 64000 are
+// written. The whole run is one block move or fill whenever it lies inside the destination.
+template <bool kMirror>
+inline void put_copy(uint8_t* dest, uint16_t w, const uint8_t* src, uint32_t n) {
+  if constexpr (!kMirror) {
+    if (uint32_t{w} + n <= kDestBytes) {
+      std::memcpy(dest + w, src, n);
+      return;
+    }
+  } else {
+    if (w < kDestBytes && uint32_t{w} + 1 >= n) {
+      uint8_t* d = dest + w;
+      for (uint32_t i = 0; i < n; ++i) d[-static_cast<int32_t>(i)] = src[i];
+      return;
+    }
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    uint16_t o = advance<kMirror>(w, i);
+    if (o < kDestBytes) dest[o] = src[i];
+  }
+}
+
+template <bool kMirror>
+inline void put_fill(uint8_t* dest, uint16_t w, uint8_t v, uint32_t n) {
+  if constexpr (!kMirror) {
+    if (uint32_t{w} + n <= kDestBytes) {
+      std::memset(dest + w, v, n);
+      return;
+    }
+  } else {
+    if (w < kDestBytes && uint32_t{w} + 1 >= n) {
+      std::memset(dest + w + 1 - n, v, n);
+      return;
+    }
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    uint16_t o = advance<kMirror>(w, i);
+    if (o < kDestBytes) dest[o] = v;
+  }
+}
+
+inline void put_pixel(uint8_t* dest, uint16_t w, uint8_t v) {
+  if (w < kDestBytes) dest[w] = v;
+}
+
+// The reduction a/b with its mask; the counters that index it run modulo b.
+struct Reduction {
+  uint16_t a;
+  uint16_t b;
+  KeepMask keep;
+
+  bool kept(uint16_t phase) const { return keep[phase] != 0; }
+  uint16_t next(uint16_t phase) const { return static_cast<uint16_t>(phase + 1 == b ? 0 : phase + 1); }
+  // Kept columns among n starting at *phase, counted a per whole period; advances *phase.
+  uint32_t count_kept(uint16_t* phase, uint32_t n) const {
+    uint32_t kept_n = (n / b) * a;
+    for (uint32_t rest = n % b; rest > 0; --rest) {
+      kept_n += keep[*phase] != 0;
+      *phase = next(*phase);
+    }
+    return kept_n;
+  }
+};
+
+// Reduces |num| / |den| < 1 to lowest terms and builds the mask; false when the reduced
+// denominator is above 200 (nothing is drawn then).
+inline bool make_reduction(Reduction& red, uint16_t num, uint16_t den) {
+  uint16_t g = gcd_u16(num, den);
+  red.a = static_cast<uint16_t>(num / g);
+  red.b = static_cast<uint16_t>(den / g);
+  if (red.b > kMaxReducedDenominator) return false;
+  build_keep_mask(red.keep, red.a, red.b);
+  return true;
+}
+
+inline uint16_t magnitude(int16_t v) {
+  return static_cast<uint16_t>(v < 0 ? -int32_t{v} : int32_t{v});
+}
+
+}  // namespace zolk::pksc
