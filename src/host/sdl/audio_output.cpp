@@ -1,0 +1,72 @@
+#include "host/sdl/audio_output.h"
+
+#include <vector>
+
+namespace host::sdl {
+
+namespace {
+
+constexpr uint32_t kBytesPerFrame = 4;
+
+uint32_t frames_for_ms(uint32_t rate_hz, uint32_t ms) {
+  return static_cast<uint32_t>(uint64_t{rate_hz} * ms / 1000);
+}
+
+}  // namespace
+
+AudioOutput::Levels AudioOutput::levels_for_rate(uint32_t rate_hz) {
+  // The device buffer: the power of two nearest 5.8 ms (256 frames at 44.1 kHz).
+  uint32_t buffer = 64;
+  while (buffer * 2 <= frames_for_ms(rate_hz, 6)) buffer *= 2;
+  // The machine makes samples at least once per retrace (14.3 ms), so the cushion covers one
+  // retrace and a little more.
+  return {buffer, frames_for_ms(rate_hz, 20), frames_for_ms(rate_hz, 60)};
+}
+
+std::unique_ptr<AudioOutput> AudioOutput::open(uint32_t rate_hz, std::string* error) {
+  Levels levels = levels_for_rate(rate_hz);
+  SDL_AudioSpec want{};
+  want.freq = static_cast<int>(rate_hz);
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = static_cast<Uint16>(levels.device_buffer_frames);
+  SDL_AudioSpec have{};
+  SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device == 0) {
+    if (error) *error = SDL_GetError();
+    return nullptr;
+  }
+  levels.device_buffer_frames = have.samples;
+  SDL_PauseAudioDevice(device, 0);
+  return std::unique_ptr<AudioOutput>(new AudioOutput(device, rate_hz, levels));
+}
+
+AudioOutput::~AudioOutput() { SDL_CloseAudioDevice(device_); }
+
+uint32_t AudioOutput::queued_frames() const { return SDL_GetQueuedAudioSize(device_) / kBytesPerFrame; }
+
+void AudioOutput::queue_silence(uint32_t frames) {
+  std::vector<int16_t> silence(static_cast<size_t>(frames) * 2, 0);
+  SDL_QueueAudio(device_, silence.data(), frames * kBytesPerFrame);
+}
+
+void AudioOutput::queue(const int16_t* interleaved, size_t frames) {
+  uint32_t queued = queued_frames();
+  if (queued == 0) {
+    // First samples, or the queue ran dry: start again with the cushion in front.
+    if (started_) ++refills_;
+    started_ = true;
+    queue_silence(levels_.target_frames);
+    queued = levels_.target_frames;
+  }
+  if (queued + frames > levels_.max_frames) {
+    // The queue has grown (the device plays slower than the wall clock): leave this out.
+    frames_dropped_ += frames;
+    return;
+  }
+  SDL_QueueAudio(device_, interleaved, static_cast<Uint32>(frames * kBytesPerFrame));
+}
+
+void AudioOutput::set_paused(bool paused) { SDL_PauseAudioDevice(device_, paused ? 1 : 0); }
+
+}  // namespace host::sdl

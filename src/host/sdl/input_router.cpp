@@ -1,0 +1,60 @@
+#include "host/sdl/input_router.h"
+
+#include "pc/bios_keyboard.h"
+#include "pc/mouse_driver.h"
+
+namespace host::sdl {
+
+InputRouter::InputRouter(pc::Machine& machine) : machine_(machine) {}
+
+void InputRouter::push(uint16_t key_word) {
+  auto* keyboard = machine_.find_device<pc::BiosKeyboard>();
+  if (!keyboard || !keyboard->push_key(key_word)) ++keys_dropped_;  // a full buffer drops it
+}
+
+FrontEndKey InputRouter::key_down(const SDL_KeyboardEvent& key) {
+  const SDL_Scancode sc = key.keysym.scancode;
+  const auto mod = static_cast<uint16_t>(key.keysym.mod);
+  FrontEndKey own = front_end_key(sc, mod);
+  if (own != FrontEndKey::kNone) {
+    drop_next_text_ = true;
+    return own;
+  }
+  last_scan_code_ = pc_scan_code(sc);
+  drop_next_text_ = false;
+  if (auto word = key_word_for_press(sc, key.keysym.sym, mod)) {
+    push(*word);
+    // A key with a key word of its own types no text as well (Alt+letter may, on some hosts).
+    drop_next_text_ = true;
+  }
+  return FrontEndKey::kNone;
+}
+
+void InputRouter::text_input(const SDL_TextInputEvent& text) {
+  if (drop_next_text_) {
+    drop_next_text_ = false;
+    return;
+  }
+  for (uint16_t word : key_words_for_text(text.text, last_scan_code_)) push(word);
+}
+
+bool InputRouter::mouse_moved(int x, int y, const Rect& picture) {
+  auto point = picture_point(picture, x, y);
+  if (!point) return false;
+  if (auto* mouse = machine_.find_device<pc::MouseDriver>()) {
+    int16_t dx = driver_coordinate(point->fx, mouse->x_min(), mouse->x_max());
+    int16_t dy = driver_coordinate(point->fy, mouse->y_min(), mouse->y_max());
+    if (dx != mouse->x() || dy != mouse->y()) mouse->move_to(dx, dy);
+  }
+  return true;
+}
+
+void InputRouter::mouse_button(uint8_t sdl_button, bool pressed) {
+  uint8_t bit = sdl_button == SDL_BUTTON_LEFT ? 0x01 : sdl_button == SDL_BUTTON_RIGHT ? 0x02
+              : sdl_button == SDL_BUTTON_MIDDLE ? 0x04 : 0x00;
+  if (!bit) return;
+  buttons_ = static_cast<uint8_t>(pressed ? buttons_ | bit : buttons_ & ~bit);
+  if (auto* mouse = machine_.find_device<pc::MouseDriver>()) mouse->set_buttons(buttons_);
+}
+
+}  // namespace host::sdl

@@ -1,0 +1,58 @@
+// Real-time pacing for the window: while the machine waits for the wall clock, the pacer waits
+// for host events (SDL_WaitEventTimeout up to the deadline) and hands each to the front-end, so
+// the process sleeps instead of spinning and input is taken at once. The handler may pause the
+// run (the pacer then blocks until it is resumed, and the paused time is not made up for) or
+// end it by throwing pc::MachineStop.
+#pragma once
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+#include "pc/realtime_pacer.h"
+
+namespace host::sdl {
+
+class SdlPacer final : public pc::RealtimePacer {
+ public:
+  using Clock = std::chrono::steady_clock;
+  using EventHandler = std::function<void(const SDL_Event&)>;
+
+  // When the machine falls this far behind the wall clock (a stalled host, a dragged window),
+  // the lost time is let go instead of being caught up at full speed.
+  static constexpr std::chrono::milliseconds kMaxLag{100};
+  // How often host events are still taken while the machine runs behind the wall clock.
+  static constexpr std::chrono::milliseconds kBehindPollInterval{5};
+
+  explicit SdlPacer(EventHandler handler) : handler_(std::move(handler)) {}
+
+  void wait_until(uint64_t tick) override;
+
+  // Called by the event handler: pausing takes effect at once, within the current wait.
+  void set_paused(bool paused) { paused_ = paused; }
+  bool paused() const { return paused_; }
+
+  // How far behind the wall clock the machine was at its last wait (zero when on time).
+  Clock::duration lag() const { return lag_; }
+  // Wall time let go of: pauses and stalls beyond kMaxLag.
+  Clock::duration time_let_go() const { return shift_; }
+
+ protected:
+  void sleep_until(Clock::time_point deadline) override;
+
+ private:
+  // Handles every event waiting now.
+  void poll_events();
+  // Blocks while paused; returns the time spent.
+  Clock::duration stay_paused();
+
+  EventHandler handler_;
+  bool paused_ = false;
+  Clock::duration shift_{0};
+  Clock::duration lag_{0};
+  Clock::time_point last_poll_{};
+};
+
+}  // namespace host::sdl

@@ -1,0 +1,28 @@
+// A run of the program in the window: the machine paced in real time, the picture shown at
+// every retrace, host input routed to the machine, the sound on the audio device, the
+// front-end's keys (screenshot, pause, full screen), and the end of the run when the window
+// is closed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/sdl/presenter.h"
+
+namespace host::sdl {
+
+struct WindowRunOptions {
+  WindowOptions window;
+  bool mute = false;
+  std::vector<std::string> program_args;  // the program's own command line
+};
+
+// SDL must be initialised with its video subsystem. Returns the program's exit code (0 when
+// the window was closed). Throws std::runtime_error when the window cannot be opened.
+int run_in_window(const WindowRunOptions& options);
+
+// The non-blank lines of a text screen (80 x 25 cells) as UTF-8, trailing blank lines and
+// trailing blanks of each line left off.
+std::vector<std::string> text_screen_lines(const uint8_t* cells);
+
+}  // namespace host::sdl

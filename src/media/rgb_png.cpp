@@ -1,0 +1,51 @@
+#include "media/rgb_png.h"
+
+#include <png.h>
+
+#include <cstdio>
+
+namespace media {
+
+bool write_rgb_png(const std::string& path, int width, int height,
+                   const std::vector<uint32_t>& pixels, std::string* error) {
+  if (width <= 0 || height <= 0 || pixels.size() != static_cast<size_t>(width) * height) {
+    if (error) *error = "no picture to write to '" + path + "'";
+    return false;
+  }
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    if (error) *error = "cannot create '" + path + "'";
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  // Filled before setjmp so that nothing the error path needs changes after it.
+  std::vector<png_byte> row(static_cast<size_t>(width) * 3);
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    if (error) *error = "cannot write PNG '" + path + "'";
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* src = &pixels[static_cast<size_t>(y) * width];
+    for (int x = 0; x < width; ++x) {
+      row[x * 3] = static_cast<png_byte>(src[x] >> 16);
+      row[x * 3 + 1] = static_cast<png_byte>(src[x] >> 8);
+      row[x * 3 + 2] = static_cast<png_byte>(src[x]);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  bool ok = std::fclose(f) == 0;
+  if (!ok && error) *error = "cannot finish '" + path + "'";
+  return ok;
+}
+
+}  // namespace media
