@@ -171,6 +171,7 @@ TEST(Pstr, FullPathKeepsTheLastComponentAsSpelled) {
   for (const auto& c : cases) {
     TempDir dir;
     pc::MachineConfig config = testing_support::config_for(dir);
+    config.dos_mount = c.cwd;
     config.dos_cwd = c.cwd;
     LoadedProgram lp(config);
     pc::Memory& m = lp.machine.memory();
@@ -190,6 +191,7 @@ TEST(Pstr, FullPathKeepsTheLastComponentAsSpelled) {
 TEST(Pstr, FullPathThatCannotBeMadeOrDoesNotFitIsEmpty) {
   TempDir dir;
   pc::MachineConfig config = testing_support::config_for(dir);
+  config.dos_mount = "C:\\GAME";
   config.dos_cwd = "C:\\GAME";
   LoadedProgram lp(config);
   pc::Memory& m = lp.machine.memory();
