@@ -11,8 +11,7 @@ using namespace pksc;
 
 // Full size: one table lookup and one block move or fill per run.
 template <bool kMirror>
-void unscaled_loop(Stream& s, uint8_t* dest, uint16_t r, uint16_t row_step) {
-  uint16_t w = r;
+void unscaled_loop(Stream& s, uint8_t* dest, uint16_t w, uint16_t r, uint16_t row_step) {
   auto copy = [&](uint32_t n) {
     if (!s.has(n)) return false;
     put_copy<kMirror>(dest, w, s.bytes + s.pos, n);
@@ -171,8 +170,8 @@ void decode_frame(Program& p, pc::FarPtr image, uint16_t x, uint16_t y, int16_t 
   if (num == den) {
     // The first row opcode moves to row y.
     const auto r = static_cast<uint16_t>(p0 - row_step);
-    if (mirror) unscaled_loop<true>(s, dest, r, row_step);
-    else unscaled_loop<false>(s, dest, r, row_step);
+    if (mirror) unscaled_loop<true>(s, dest, p0, r, row_step);
+    else unscaled_loop<false>(s, dest, p0, r, row_step);
     return;
   }
   if (num > den) return;  // enlargement is not supported

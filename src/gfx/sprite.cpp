@@ -23,8 +23,7 @@ struct Clip {
 
 // Full size: the clip is applied once per run.
 template <bool kMirror>
-void clipped_unscaled_loop(Stream& s, uint8_t* dest, uint16_t r, uint16_t row_step, Clip c) {
-  uint16_t w = r;
+void clipped_unscaled_loop(Stream& s, uint8_t* dest, uint16_t w, uint16_t r, uint16_t row_step, Clip c) {
   // Splits a run of n drawn pixels into the part left of the rectangle, the part inside
   // (returned, with its first pixel's index in the run) and the rest; moves w over the
   // first two parts.
@@ -128,9 +127,8 @@ void clipped_unscaled_loop(Stream& s, uint8_t* dest, uint16_t r, uint16_t row_st
 
 // Reduced: every source pixel is tested against the keep mask and the clip in turn.
 template <bool kMirror>
-void clipped_scaled_loop(Stream& s, uint8_t* dest, uint16_t r, uint16_t row_step, Clip c,
+void clipped_scaled_loop(Stream& s, uint8_t* dest, uint16_t w, uint16_t r, uint16_t row_step, Clip c,
                          const Reduction& red) {
-  uint16_t w = r;
   uint16_t row = 0, col = 0;  // counters modulo b
   // Passes one source pixel through the mask and the clip; true when it is to be written at
   // w (the caller writes, then calls drawn()).
@@ -269,15 +267,15 @@ void draw_sprite(Program& p, pc::FarPtr image, uint16_t x, uint16_t y, int16_t s
 
   uint8_t* dest = p.mem().host(uint32_t{dest_segment} << 4, 0x10000);
   if (num0 == den0) {
-    if (mirror) clipped_unscaled_loop<true>(s, dest, r, row_step, c);
-    else clipped_unscaled_loop<false>(s, dest, r, row_step, c);
+    if (mirror) clipped_unscaled_loop<true>(s, dest, p0, r, row_step, c);
+    else clipped_unscaled_loop<false>(s, dest, p0, r, row_step, c);
     return;
   }
   if (num0 > den0) return;
   Reduction red;
   if (!make_reduction(red, num0, den0)) return;
-  if (mirror) clipped_scaled_loop<true>(s, dest, r, row_step, c, red);
-  else clipped_scaled_loop<false>(s, dest, r, row_step, c, red);
+  if (mirror) clipped_scaled_loop<true>(s, dest, p0, r, row_step, c, red);
+  else clipped_scaled_loop<false>(s, dest, p0, r, row_step, c, red);
 }
 
 }  // namespace zolk
