@@ -1,0 +1,123 @@
+#include "host/sdl/input_router.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "pc/mouse_driver.h"
+
+namespace host::sdl {
+namespace {
+
+SDL_KeyboardEvent press(SDL_Scancode sc, SDL_Keycode sym, uint16_t mod = 0) {
+  SDL_KeyboardEvent e{};
+  e.type = SDL_KEYDOWN;
+  e.state = SDL_PRESSED;
+  e.keysym.scancode = sc;
+  e.keysym.sym = sym;
+  e.keysym.mod = mod;
+  return e;
+}
+
+SDL_TextInputEvent typed(const char* text) {
+  SDL_TextInputEvent e{};
+  e.type = SDL_TEXTINPUT;
+  std::strncpy(e.text, text, sizeof e.text - 1);
+  return e;
+}
+
+class InputRouterTest : public ::testing::Test {
+ protected:
+  InputRouterTest() : machine_(pc::MachineConfig{}), input_(machine_) {}
+
+  // What the program reads with INT 16h: every waiting key word, in order.
+  std::vector<uint16_t> bios_keys() {
+    std::vector<uint16_t> keys;
+    for (;;) {
+      pc::Regs r;
+      r.ax = 0x0100;
+      machine_.intr(0x16, r);
+      if (r.zero) break;
+      r.ax = 0x0000;
+      machine_.intr(0x16, r);
+      keys.push_back(r.ax);
+    }
+    return keys;
+  }
+  pc::MouseDriver& mouse() { return machine_.device<pc::MouseDriver>(); }
+
+  pc::Machine machine_;
+  InputRouter input_;
+};
+
+TEST_F(InputRouterTest, KeysAndTextReachTheBiosInTheOrderTyped) {
+  input_.key_down(press(SDL_SCANCODE_M, SDLK_m));
+  input_.text_input(typed("m"));
+  input_.key_down(press(SDL_SCANCODE_RETURN, SDLK_RETURN));
+  input_.key_down(press(SDL_SCANCODE_RIGHT, SDLK_RIGHT));
+  input_.key_down(press(SDL_SCANCODE_APOSTROPHE, SDLK_QUOTE));
+  input_.text_input(typed("\xC3\xA4"));  // ä typed by a German keyboard's key at the ' place
+  input_.key_down(press(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));
+  EXPECT_EQ(bios_keys(), (std::vector<uint16_t>{0x326D, 0x1C0D, 0x4D00, 0x2884, 0x011B}));
+}
+
+TEST_F(InputRouterTest, FrontEndKeysAndTheirTextNeverReachTheProgram) {
+  EXPECT_EQ(input_.key_down(press(SDL_SCANCODE_F12, SDLK_F12)), FrontEndKey::kScreenshot);
+  EXPECT_EQ(input_.key_down(press(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT)), FrontEndKey::kFullscreen);
+  EXPECT_EQ(input_.key_down(press(SDL_SCANCODE_PAUSE, SDLK_PAUSE)), FrontEndKey::kPause);
+  // Alt+X gives its key word; text the host might add for it is not typed twice.
+  EXPECT_EQ(input_.key_down(press(SDL_SCANCODE_X, SDLK_x, KMOD_LALT)), FrontEndKey::kNone);
+  input_.text_input(typed("x"));
+  EXPECT_EQ(bios_keys(), (std::vector<uint16_t>{0x2D00}));
+}
+
+TEST_F(InputRouterTest, AFullKeyboardBufferDropsKeys) {
+  for (int i = 0; i < 20; ++i) input_.key_down(press(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));
+  EXPECT_EQ(bios_keys().size(), 15u);  // sixteen slots, one always empty
+  EXPECT_EQ(input_.keys_dropped(), 5u);
+}
+
+TEST_F(InputRouterTest, TheMouseFollowsThePictureThroughTheAspectCorrection) {
+  // The title screen's range in pixels; a 1920 x 1080 window shows the picture at x 240..1679.
+  pc::Regs r;
+  r.ax = 0x0007, r.cx = 0, r.dx = 320;
+  machine_.intr(0x33, r);
+  r.ax = 0x0008, r.cx = 0, r.dx = 200;
+  machine_.intr(0x33, r);
+  const Rect picture = picture_rect(1920, 1080);
+  EXPECT_TRUE(input_.mouse_moved(960, 540, picture));
+  EXPECT_EQ(mouse().x(), 160);
+  EXPECT_EQ(mouse().y(), 100);
+  // Hot-spot corners: pixel (64, 136) lies at window (240 + 64 * 4.5, 136 * 5.4).
+  EXPECT_TRUE(input_.mouse_moved(240 + 289, 735, picture));
+  EXPECT_EQ(mouse().x(), 64);
+  EXPECT_EQ(mouse().y(), 136);
+  // Over the black bar the driver keeps its position.
+  EXPECT_FALSE(input_.mouse_moved(100, 300, picture));
+  EXPECT_EQ(mouse().x(), 64);
+}
+
+TEST_F(InputRouterTest, ButtonsReachTheDriverAsAMask) {
+  input_.mouse_button(SDL_BUTTON_LEFT, true);
+  EXPECT_EQ(mouse().buttons(), 0x01);
+  input_.mouse_button(SDL_BUTTON_RIGHT, true);
+  EXPECT_EQ(mouse().buttons(), 0x03);
+  input_.mouse_button(SDL_BUTTON_LEFT, false);
+  EXPECT_EQ(mouse().buttons(), 0x02);
+  input_.mouse_button(SDL_BUTTON_X1, true);  // a button the driver does not know
+  EXPECT_EQ(mouse().buttons(), 0x02);
+}
+
+TEST(InputRouterNoMouse, WithoutAMouseDriverTheMouseIsIgnored) {
+  pc::MachineConfig config;
+  config.mouse = false;
+  pc::Machine machine(config);
+  InputRouter input(machine);
+  EXPECT_TRUE(input.mouse_moved(10, 10, picture_rect(320, 240)));
+  input.mouse_button(SDL_BUTTON_LEFT, true);
+  EXPECT_EQ(machine.find_device<pc::MouseDriver>(), nullptr);
+}
+
+}  // namespace
+}  // namespace host::sdl

@@ -1,0 +1,6 @@
+#include "sdl_environment.h"
+
+namespace {
+const auto* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new host::sdl::testing::SdlEnvironment);
+}  // namespace
