@@ -9,6 +9,8 @@
 
 #include "anim/palette_fx.h"
 #include "anim/skip.h"
+#include "app/credits.h"
+#include "app/title.h"
 #include "data/ems.h"
 #include "data/files.h"
 #include "data/loader.h"
@@ -62,6 +64,8 @@ struct Program {
   MouseState mouse;
   PointerState pointer;
   SkipState skip;
+  TitleState title;
+  CreditsState credits;
   ScreenState screen;
   PictureState picture;
   PaletteFxState palette_fx;
