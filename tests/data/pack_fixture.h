@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct Form {
   bool ems;
   const char* cwd;
 };
+
+inline void PrintTo(const Form& f, std::ostream* os) {
+  *os << (f.ems ? "EMS form" : "conventional form") << ", current directory " << f.cwd;
+}
 
 inline std::string form_name(const Form& f) {
   return std::string(f.ems ? "Ems" : "Conv") + (std::string(f.cwd) == "C:\\" ? "AtRoot" : "InGame");
