@@ -1,0 +1,202 @@
+#include "media/test_media.h"
+
+#include <fstream>
+#include <stdexcept>
+
+#include "media/pksc_encoder.h"
+#include "media/sprite_sheet.h"
+
+namespace media {
+
+namespace {
+
+constexpr uint16_t kBandWidth = 320;
+constexpr uint16_t kBandHeight = 112;
+
+uint8_t channel(int v) { return static_cast<uint8_t>(v & 0x3F); }
+
+// A palette of its own for every number: smooth ramps that differ from file to file, with the
+// cycling entries 246..254 in three bright groups.
+DacPalette make_palette(int seed) {
+  DacPalette pal{};
+  for (int i = 0; i < 256; ++i) {
+    pal[i * 3 + 0] = channel(i / 4 + seed * 7);
+    pal[i * 3 + 1] = channel(i / 2 + seed * 13);
+    pal[i * 3 + 2] = channel(63 - i / 4 + seed * 5);
+  }
+  for (int i = 246; i <= 254; ++i) {
+    const int group = (i - 246) / 3, step = (i - 246) % 3;
+    pal[i * 3 + group] = 63;
+    pal[i * 3 + (group + 1) % 3] = channel(step * 20 + seed);
+    pal[i * 3 + (group + 2) % 3] = 0;
+  }
+  pal[0] = pal[1] = pal[2] = 0;
+  return pal;
+}
+
+void fill_rect(IndexedImage& img, int x0, int y0, int w, int h, uint8_t colour) {
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x)
+      if (x >= 0 && y >= 0 && x < img.width && y < img.height)
+        img.at(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) = colour;
+}
+
+// Frames of an animation of the given size: a striped first frame with a strip of the
+// cycling colours, then a square that moves on, each frame encoded over its predecessor.
+std::vector<Bytes> animation_frames(int seed, uint16_t count, uint16_t width, uint16_t height) {
+  std::vector<Bytes> frames;
+  IndexedImage previous;
+  for (uint16_t k = 1; k <= count; ++k) {
+    IndexedImage img = k == 1 ? IndexedImage(width, height) : previous;
+    if (k == 1) {
+      for (uint16_t y = 0; y < height; ++y)
+        fill_rect(img, 0, y, width, 1, static_cast<uint8_t>(16 + (y / 8 + seed) % 200));
+      for (int i = 0; i < 9; ++i) fill_rect(img, 4 + i * 8, 4, 8, 8, static_cast<uint8_t>(246 + i));
+    }
+    const int size = std::min<int>(16, std::min(width, height) / 2);
+    fill_rect(img, (k * 23 + seed * 5) % (width - size), (k * 11) % (height - size), size, size,
+              static_cast<uint8_t>(220 + (k + seed) % 20));
+    PkscOptions options;
+    if (k > 1) options.previous = &previous;
+    frames.push_back(encode_pksc(img, options));
+    previous = img;
+  }
+  return frames;
+}
+
+Bytes animation(int number, uint16_t frames, uint16_t width = kBandWidth, uint16_t height = kBandHeight) {
+  return build_ani(make_palette(number), animation_frames(number, frames, width, height));
+}
+
+// A sprite: a framed block on a transparent background, colours from `colour` on.
+Bytes sprite(uint16_t width, uint16_t height, uint8_t colour, int shape) {
+  IndexedImage img(width, height, 0);
+  switch (shape) {
+    case 0:  // arrow: a triangle in the top-left corner
+      for (int y = 0; y < height; ++y) fill_rect(img, 0, y, std::max(1, width - y), 1, colour);
+      break;
+    case 1:  // cross
+      fill_rect(img, width / 2 - 1, 0, 3, height, colour);
+      fill_rect(img, 0, height / 2 - 1, width, 3, colour);
+      break;
+    default:  // framed block
+      fill_rect(img, 0, 0, width, height, colour);
+      fill_rect(img, 2, 2, width - 4, height - 4, static_cast<uint8_t>(colour + 1));
+      break;
+  }
+  PkscOptions options;
+  options.transparent = 0;
+  return encode_pksc(img, options);
+}
+
+Bytes sheet(std::vector<Bytes> images) { return build_sprite_sheet(images); }
+
+// A Creative Voice File: the 26-byte header, one sound data block of 8-bit samples, the
+// terminator.
+Bytes voice_file(uint32_t samples, uint32_t rate_hz) {
+  static const char kMagic[] = "Creative Voice File\x1A";
+  Bytes out(kMagic, kMagic + 20);
+  const uint16_t version = 0x010A;
+  auto word = [&out](uint16_t w) {
+    out.push_back(static_cast<uint8_t>(w));
+    out.push_back(static_cast<uint8_t>(w >> 8));
+  };
+  word(26);
+  word(version);
+  word(static_cast<uint16_t>(~version + 0x1234));
+  const uint32_t length = samples + 2;
+  out.push_back(1);
+  out.push_back(static_cast<uint8_t>(length));
+  out.push_back(static_cast<uint8_t>(length >> 8));
+  out.push_back(static_cast<uint8_t>(length >> 16));
+  out.push_back(static_cast<uint8_t>(256 - 1000000 / rate_hz));
+  out.push_back(0);  // 8-bit unpacked
+  for (uint32_t i = 0; i < samples; ++i)
+    out.push_back(static_cast<uint8_t>(128 + ((i / 10) % 2 ? 40 : -40)));
+  out.push_back(0);
+  return out;
+}
+
+// A PicImage with every byte stored as itself: palette bytes (0..63) are never codes of the
+// default code set, and the pixel data names four codes that the picture does not use.
+Bytes picture_file(const IndexedImage& img, const DacPalette& pal) {
+  constexpr uint8_t kCodes[4] = {0xF0, 0xF1, 0xF2, 0xF3};
+  Bytes out = {0xFF, 0, 0};
+  out.insert(out.end(), pal.begin(), pal.end());
+  out.insert(out.end(), {0xFF, 0x00, 0x00});  // code 1 with count 0: end of the palette
+  const auto pixel_offset = static_cast<uint16_t>(out.size());
+  out[1] = static_cast<uint8_t>(pixel_offset);
+  out[2] = static_cast<uint8_t>(pixel_offset >> 8);
+  out.insert(out.end(), std::begin(kCodes), std::end(kCodes));
+  for (uint8_t v : img.pixels) {
+    if (v >= kCodes[0] && v <= kCodes[3]) throw std::logic_error("test picture uses a code byte");
+    out.push_back(v);
+  }
+  out.insert(out.end(), {kCodes[0], 0x00, 0x00});
+  return out;
+}
+
+}  // namespace
+
+DacPalette test_anim_palette(int number) { return make_palette(number); }
+
+DacPalette test_picture_palette() {
+  DacPalette pal = make_palette(11);
+  pal[0] = pal[1] = pal[2] = 0;
+  return pal;
+}
+
+IndexedImage test_picture() {
+  IndexedImage img(320, 200);
+  for (uint16_t y = 0; y < 200; ++y)
+    for (uint16_t x = 0; x < 320; ++x) img.at(x, y) = static_cast<uint8_t>(16 + (x / 20 + y / 25 * 3) % 200);
+  // The three buttons of the hot-spots, rows 136..163.
+  fill_rect(img, 64, 136, 80, 28, 250);
+  fill_rect(img, 149, 136, 80, 28, 251);
+  fill_rect(img, 234, 136, 80, 28, 252);
+  return img;
+}
+
+std::vector<PackSource::File> build_test_media(const TestMediaSpec& spec) {
+  if (spec.backdrop_frames < spec.corner_frames)
+    throw std::invalid_argument("test media: the backdrop needs at least as many frames as the corner");
+  std::vector<PackSource::File> files;
+  auto add = [&files](std::string path, Bytes data) { files.push_back({std::move(path), std::move(data)}); };
+  add("introgra/v2intro1.ani", animation(1, spec.intro1_frames));
+  add("introgra/v2intro2.ani", animation(2, spec.intro2_frames));
+  add("introgra/v2intro3.ani", animation(3, spec.intro3_frames));
+  add("introgra/v2intro5.ani", animation(5, spec.intro5_frames));
+  add("introgra/v2intro6.ani", animation(6, spec.corner_frames, 80, 48));
+  add("introgra/v2intro7.ani", animation(7, spec.backdrop_frames));
+  add("introgra/introptr.gra", sheet({sprite(16, 16, 255, 0), sprite(16, 16, 254, 1), sprite(16, 16, 253, 2)}));
+  add("introgra/introlbs.gra", sheet({sprite(160, 40, 230, 2), sprite(140, 30, 232, 2)}));
+  add("introgra/introadg.gra", sheet({sprite(120, 60, 234, 2)}));
+  std::vector<Bytes> texts;
+  for (uint8_t i = 0; i < 7; ++i) texts.push_back(sprite(static_cast<uint16_t>(100 + 10 * i), 24, static_cast<uint8_t>(200 + 2 * i), 2));
+  add("introgra/introtxt.gra", sheet(texts));
+  add("introgra/introcrd.gra", sheet({sprite(180, 40, 216, 2), sprite(150, 36, 218, 2)}));
+  add("introgra/intropic.pic", picture_file(test_picture(), test_picture_palette()));
+  add("samples/intro.voc", voice_file(spec.speech_samples, spec.speech_rate_hz));
+  add("ZOLKVAR.DAT", write_zolkvar(spec.config));
+  return files;
+}
+
+void write_test_media(const std::filesystem::path& dir, const TestMediaSpec& spec) {
+  auto write = [&dir](const std::string& relative, const Bytes& data) {
+    const std::filesystem::path path = dir / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    if (!out) throw std::runtime_error("test media: cannot write " + path.string());
+  };
+  PackSource pack;
+  for (const auto& f : build_test_media(spec)) {
+    if (spec.packed && f.path != "ZOLKVAR.DAT")
+      pack.files.push_back(f);
+    else
+      write(f.path, f.data);
+  }
+  if (spec.packed) write("zolkdata.PC", build_pack(pack));
+}
+
+}  // namespace media
