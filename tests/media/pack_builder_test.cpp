@@ -191,7 +191,9 @@ TEST(PackBuilder, CreateListExtractReproducesTrees) {
     TempDir src, dest;
     for (const auto& [path, n] : shape.files) src.write(path, bytes_of(path, n));
     for (const auto& d : shape.empty_dirs) fs::create_directories(src.path() / d);
-    const fs::path pack_path = src.path() / "zolkdata.PC";  // inside the tree: left out of itself
+    // The pack lies inside the tree, from an earlier run: it is left out of itself.
+    const fs::path pack_path = src.path() / "zolkdata.PC";
+    src.write("zolkdata.PC", {1, 2, 3});
     {
       const std::vector<uint8_t> pack = media::build_pack(media::read_tree(src.path(), pack_path));
       std::ofstream out(pack_path, std::ios::binary);
