@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -58,6 +59,37 @@ struct GfxTest : ::testing::Test {
     for (uint32_t i = 0; i < kGuardBytes; ++i)
       if (mem.read8(c.lin - kGuardBytes + i) != kGuard || mem.read8(c.lin + kScreen + i) != kGuard) return false;
     return true;
+  }
+};
+
+// Takes over the DAC write ports and records every upload: where it started (index), when
+// (virtual time), and the bytes exactly as written, before the DAC drops their top bits.
+struct DacRecorder {
+  struct Upload {
+    uint8_t first;
+    uint64_t at_tick;
+    Bytes bytes;
+  };
+  std::vector<Upload> uploads;
+  std::array<uint8_t, 768> dac{};  // what the DAC holds (6-bit)
+  uint8_t index = 0;
+  int component = 0;
+
+  explicit DacRecorder(pc::Machine& m) {
+    m.map_port(0x3C8, nullptr, [this, &m](uint8_t v) {
+      uploads.push_back({v, m.clock().now(), {}});
+      index = v;
+      component = 0;
+    });
+    m.map_port(0x3C9, nullptr, [this](uint8_t v) {
+      if (uploads.empty()) uploads.push_back({0, 0, {}});
+      uploads.back().bytes.push_back(v);
+      dac[static_cast<size_t>(index * 3 + component)] = static_cast<uint8_t>(v & 0x3F);
+      if (++component == 3) {
+        component = 0;
+        ++index;
+      }
+    });
   }
 };
 
