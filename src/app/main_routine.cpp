@@ -1,3 +1,4 @@
+#include "app/intro.h"
 #include "app/program.h"
 
 namespace zolk {
@@ -13,9 +14,7 @@ int main_routine(Program& p) {
   critical_error_install(p);
   p.mouse.pixel_units = 1;
 
-  // The title sequence runs here; until it exists the display visits mode 13h and comes back.
-  p.int86(0x10, pc::Regs{.ax = 0x0013});
-  p.int86(0x10, pc::Regs{.ax = 0x0003});
+  intro_script(p);
 
   music_stop(p);
   if (p.fx.fx_present) fx_unload(p);

@@ -42,24 +42,20 @@ void fill_rect(IndexedImage& img, int x0, int y0, int w, int h, uint8_t colour) 
 }
 
 // Frames of an animation of the given size: a striped first frame with a strip of the
-// cycling colours, then a square that moves on, each frame encoded over its predecessor.
+// cycling colours, then bars drawn over it that grow from frame to frame (a frame need only
+// cover the pixels that change).
 std::vector<Bytes> animation_frames(int seed, uint16_t count, uint16_t width, uint16_t height) {
   std::vector<Bytes> frames;
-  IndexedImage previous;
-  for (uint16_t k = 1; k <= count; ++k) {
-    IndexedImage img = k == 1 ? IndexedImage(width, height) : previous;
-    if (k == 1) {
-      for (uint16_t y = 0; y < height; ++y)
-        fill_rect(img, 0, y, width, 1, static_cast<uint8_t>(16 + (y / 8 + seed) % 200));
-      for (int i = 0; i < 9; ++i) fill_rect(img, 4 + i * 8, 4, 8, 8, static_cast<uint8_t>(246 + i));
-    }
-    const int size = std::min<int>(16, std::min(width, height) / 2);
-    fill_rect(img, (k * 23 + seed * 5) % (width - size), (k * 11) % (height - size), size, size,
-              static_cast<uint8_t>(220 + (k + seed) % 20));
-    PkscOptions options;
-    if (k > 1) options.previous = &previous;
-    frames.push_back(encode_pksc(img, options));
-    previous = img;
+  IndexedImage first(width, height);
+  for (uint16_t y = 0; y < height; ++y)
+    fill_rect(first, 0, y, width, 1, static_cast<uint8_t>(16 + (y / 8 + seed) % 200));
+  for (int i = 0; i < 9; ++i) fill_rect(first, 4 + i * 8, 4, 8, 8, static_cast<uint8_t>(246 + i));
+  frames.push_back(encode_pksc(first));
+  const auto bar_height = static_cast<uint16_t>(std::min<int>(8, height));
+  for (uint16_t k = 2; k <= count; ++k) {
+    const auto bar_width = static_cast<uint16_t>(std::min<int>(width, 4 * k));
+    IndexedImage bar(bar_width, bar_height, static_cast<uint8_t>(220 + (k + seed) % 20));
+    frames.push_back(encode_pksc(bar));
   }
   return frames;
 }
@@ -182,6 +178,11 @@ std::vector<PackSource::File> build_test_media(const TestMediaSpec& spec) {
 }
 
 void write_test_media(const std::filesystem::path& dir, const TestMediaSpec& spec) {
+  write_test_media(dir, spec, build_test_media(spec));
+}
+
+void write_test_media(const std::filesystem::path& dir, const TestMediaSpec& spec,
+                      const std::vector<PackSource::File>& files) {
   auto write = [&dir](const std::string& relative, const Bytes& data) {
     const std::filesystem::path path = dir / relative;
     std::filesystem::create_directories(path.parent_path());
@@ -190,7 +191,7 @@ void write_test_media(const std::filesystem::path& dir, const TestMediaSpec& spe
     if (!out) throw std::runtime_error("test media: cannot write " + path.string());
   };
   PackSource pack;
-  for (const auto& f : build_test_media(spec)) {
+  for (const auto& f : files) {
     if (spec.packed && f.path != "ZOLKVAR.DAT")
       pack.files.push_back(f);
     else

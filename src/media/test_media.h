@@ -26,7 +26,6 @@ struct TestMediaSpec {
   // The speech sample: 8-bit mono samples at the given rate.
   uint32_t speech_samples = 2000;
   uint32_t speech_rate_hz = 10000;
-  bool with_song = true;
   std::vector<ConfigVar> config = {{"SB_IO", 0x220}, {"SB_INT", 7}, {"MUSIK", 1}};
   // Members in the resource pack zolkdata.PC instead of loose files (ZOLKVAR.DAT stays loose).
   bool packed = false;
@@ -36,6 +35,9 @@ struct TestMediaSpec {
 std::vector<PackSource::File> build_test_media(const TestMediaSpec& spec = {});
 // Writes the set into `dir` (creating sub-directories), loose or packed as the spec says.
 void write_test_media(const std::filesystem::path& dir, const TestMediaSpec& spec = {});
+// The same with files built before (build_test_media of the same spec).
+void write_test_media(const std::filesystem::path& dir, const TestMediaSpec& spec,
+                      const std::vector<PackSource::File>& files);
 
 // The palette of each synthetic animation, by its number in the name (1, 2, 3, 5, 6, 7), and
 // of the title picture.

@@ -73,7 +73,7 @@ class Scenario {
   uint8_t video_mode() const { return machine_.memory().read8(pc::bda::kVideoMode); }
   uint16_t timer_reload() const { return machine_.pit().reload(); }
   bool dac_is_default() const { return machine_.vga().dac() == pc::vga_default_palette(); }
-  const std::vector<uint32_t>& trace(std::string_view key) const { return machine_.trace().seq(key); }
+  const std::vector<uint32_t>& trace(std::string_view key) { return machine_.trace().seq(key); }
   uint64_t hash(uint64_t retrace) const { return hashes_.at(retrace); }
   const pc::Frame& frame(uint64_t retrace) const { return frames_.at(retrace); }
   // Row `row` of the last text screen shown, trailing blanks cut (ASCII only).

@@ -3,6 +3,7 @@
 
 #include "host/boot.h"
 #include "host/headless/headless_run.h"
+#include "media/test_media.h"
 #include "support/fixture.h"
 
 namespace {
@@ -53,6 +54,9 @@ TEST(FoundationRun, MissingVariableNamesIt) {
 
 TEST(FoundationRun, PrefixArgumentIsPutInFrontOfTheFileName) {
   TempDir dir;
+  media::TestMediaSpec media_only;
+  media_only.config.clear();  // a root ZOLKVAR.DAT without variables, which the prefix avoids
+  media::write_test_media(dir.path(), media_only);
   dir.write_config(testing_support::default_config(), "GAME/ZOLKVAR.DAT");
   EXPECT_EQ(run(dir, {"GAME\\"}).exit_code, 0);
   auto without_separator = run(dir, {"GAME"});
@@ -64,7 +68,7 @@ TEST(FoundationRun, PrefixArgumentIsPutInFrontOfTheFileName) {
 
 TEST(FoundationRun, CompleteConfigurationEndsNormallyInTextModeWithTheStandardPalette) {
   TempDir dir;
-  dir.write_config(testing_support::default_config());
+  media::write_test_media(dir.path());  // the intro, title and credits media
   auto r = run(dir);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.video_mode, 3);
@@ -74,7 +78,7 @@ TEST(FoundationRun, CompleteConfigurationEndsNormallyInTextModeWithTheStandardPa
 
 TEST(FoundationRun, HooksRunInTheirOrderAroundTheMainRoutine) {
   TempDir dir;
-  dir.write_config(testing_support::default_config());
+  media::write_test_media(dir.path());  // the intro, title and credits media
   pc::MachineConfig config = testing_support::config_for(dir);
   pc::Machine m(config);
   const pc::FarPtr divide_vector_before = m.vector(0);
@@ -93,7 +97,7 @@ TEST(FoundationRun, HooksRunInTheirOrderAroundTheMainRoutine) {
 
 TEST(FoundationRun, TwoRunsGiveIdenticalSummaries) {
   TempDir dir;
-  dir.write_config(testing_support::default_config());
+  media::write_test_media(dir.path());  // the intro, title and credits media
   EXPECT_EQ(host::summary_json(run(dir)), host::summary_json(run(dir)));
 }
 
