@@ -26,6 +26,8 @@ std::vector<uint8_t> valid_pack() {
   for (const auto& path : asked_paths())
     if (path != "introgra/nothere.ani") s.files.push_back({path, data_of(path, path.size() * 3)});
   for (const auto& n : pack_testing::names(150, 3)) s.files.push_back({"many/" + n + ".dat", data_of(n, 2)});
+  // Enough bytes that a directory read from the wrong place could overfill any buffer.
+  s.files.push_back({"big.bin", data_of("big", 200000)});
   return media::build_pack(s);
 }
 
@@ -35,20 +37,56 @@ uint32_t dir_offset(const std::vector<uint8_t>& pack) {
   return d;
 }
 
-// Opens the pack and asks for every path; checks that no byte outside the pack's own
-// buffers and the result buffer changed during the lookups. Returns how many were found.
+using Snapshot = std::vector<uint8_t>;
+
+Snapshot snapshot_of(pc::Memory& m) {
+  const uint8_t* all = m.host(0, pc::Memory::kSize);
+  return Snapshot(all, all + pc::Memory::kSize);
+}
+
+// Bytes that differ from the snapshot outside the allowed ranges [from, to).
+size_t changed_outside(pc::Memory& m, const Snapshot& before,
+                       const std::vector<std::pair<uint32_t, uint32_t>>& allowed) {
+  size_t changed = 0;
+  for (uint32_t lin = 0; lin < pc::Memory::kSize; ++lin) {
+    if (m.read8(lin) == before[lin]) continue;
+    bool ok = false;
+    for (const auto& [from, to] : allowed) ok = ok || (lin >= from && lin < to);
+    if (!ok) ++changed;
+  }
+  return changed;
+}
+
+// Opens the pack and asks for every path. Loading writes nothing but the pack's buffers, the
+// heap it takes its tables from (conventional form) and the page frame (EMS form); the lookups write nothing but the pack's buffers and the
+// result. Returns how many paths were found.
 size_t exercise(const std::vector<uint8_t>& pack, Form form, const std::string& what) {
   PackedGame g(pack, form);
   zolk::Program& p = g.p();
+  pc::Memory& m = p.mem();
   std::vector<pc::FarPtr> paths;
   for (const auto& path : asked_paths()) paths.push_back(p.far_string(path));
   const pc::FarPtr before = p.rt.static_alloc(2);
+  const pc::FarPtr heap_start = p.rt.farmalloc(16);  // where the pack's heap tables will go
+  p.rt.farfree(heap_start);
+  const Snapshot at_start = snapshot_of(m);
   g.open();
   zolk::pack_resolve(p, paths[0], g.out);  // the full-path work buffers come at first use
   const pc::FarPtr after = p.rt.static_alloc(2);
 
-  pc::Memory& m = p.mem();
-  std::vector<uint8_t> snapshot(m.host(0, pc::Memory::kSize), m.host(0, pc::Memory::kSize) + pc::Memory::kSize);
+  std::vector<std::pair<uint32_t, uint32_t>> own = {{before.linear(), after.linear()},
+                                                    {g.out.linear(), g.out.linear() + 4}};
+  std::vector<std::pair<uint32_t, uint32_t>> loading = own;
+  if (form.ems) {
+    loading.emplace_back(pc::FarPtr{pc::EmsDriver::kFrameSeg, 0}.linear(),
+                         pc::FarPtr{pc::EmsDriver::kFrameSeg, 0}.linear() + 0x10000);
+  } else {
+    const pc::FarPtr heap_top = p.rt.farmalloc(16);
+    loading.emplace_back(uint32_t{heap_start.seg} << 4, (uint32_t{heap_top.seg} << 4) + 16);
+  }
+  EXPECT_EQ(changed_outside(m, at_start, loading), 0u) << what << ": loading";
+
+  const Snapshot opened = snapshot_of(m);
   size_t found = 0;
   for (const pc::FarPtr path : paths) {
     const int32_t r = zolk::pack_resolve(p, path, g.out);
@@ -58,14 +96,7 @@ size_t exercise(const std::vector<uint8_t>& pack, Form form, const std::string& 
       EXPECT_LE(static_cast<size_t>(r), pack.size()) << what;
     }
   }
-  auto mine = [&](uint32_t lin) {
-    return (lin >= before.linear() && lin < after.linear()) ||
-           (lin >= g.out.linear() && lin < g.out.linear() + 4);
-  };
-  size_t changed = 0;
-  for (uint32_t lin = 0; lin < pc::Memory::kSize; ++lin)
-    if (!mine(lin) && m.read8(lin) != snapshot[lin]) ++changed;
-  EXPECT_EQ(changed, 0u) << what;
+  EXPECT_EQ(changed_outside(m, opened, own), 0u) << what << ": lookups";
 
   // The EMS pages go back at exit, whatever the pack held.
   if (form.ems) {
@@ -112,6 +143,8 @@ TEST_P(DamagedPack, WrongCountsSizesAndOffsets) {
   const Patch patches[] = {
       {"directory offset past the end", 8, {0xF0, 0xFF, 0xFF, 0x7F}},
       {"directory offset 0", 8, {0, 0, 0, 0}},
+      {"directory offset in the member data", 8, {0x00, 0x10, 0, 0}},
+      {"directory offset in the member data, odd", 8, {0x01, 0x20, 0, 0}},
       {"directory offset at the last byte", 8,
        {static_cast<uint8_t>(pack.size() - 1), static_cast<uint8_t>((pack.size() - 1) >> 8), 0, 0}},
       {"NE FFFFh", d, {0xFF, 0xFF}},
@@ -152,6 +185,20 @@ TEST_P(DamagedPack, WrongCountsSizesAndOffsets) {
         }
       }
     }
+  }
+}
+
+TEST_P(DamagedPack, AnEntryCutOffByTheEndOfThePackIsNotFound) {
+  const std::vector<uint8_t> pack = valid_pack();
+  const media::PackListing listing = media::read_pack(pack);
+  const auto& last_dir = listing.dirs.back();
+  const std::string last = listing.members.back().path;
+  const size_t entry_at = dir_offset(pack) + last_dir.block_offset + last_dir.entry_offsets.back();
+  for (size_t cut = entry_at + 1; cut <= pack.size(); ++cut) {
+    PackedGame g(std::vector<uint8_t>(pack.begin(), pack.begin() + static_cast<long>(cut)), GetParam());
+    ASSERT_EQ(g.open(), 1);
+    if (cut < pack.size()) EXPECT_EQ(g.resolve(last).offset, -1) << last << " cut at " << cut;
+    else EXPECT_EQ(g.resolve(last).offset, static_cast<int32_t>(listing.members.back().data_offset));
   }
 }
 
