@@ -5,6 +5,7 @@
 #include "pc/ems_driver.h"
 #include "pc/machine.h"
 #include "pc/mouse_driver.h"
+#include "pc/sound_devices.h"
 
 namespace pc {
 
@@ -14,6 +15,7 @@ void install_standard_devices(Machine& machine) {
   machine.add_device(std::make_unique<Dos>(machine));
   if (machine.config().ems) machine.add_device(std::make_unique<EmsDriver>(machine));
   if (machine.config().mouse) machine.add_device(std::make_unique<MouseDriver>(machine));
+  install_sound_devices(machine);
 }
 
 }  // namespace pc
