@@ -1,0 +1,53 @@
+// decode_frame of a full-screen frame and of an intro band frame, each beside memcpy of the
+// same number of destination bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "gfx/pksc.h"
+#include "media/pksc_encoder.h"
+
+namespace {
+
+// Full screen: 320 x 200; band: the intro's 320 x 112 frames, drawn at (0, 32).
+constexpr uint16_t kWidth = 320;
+constexpr uint16_t kFullRows = 200;
+constexpr uint16_t kBandRows = 112;
+
+void decode(benchmark::State& state, uint16_t rows, uint16_t y) {
+  bench::Host host;
+  const std::vector<uint8_t> image = media::encode_pksc(bench::natural_image(kWidth, rows));
+  const pc::FarPtr src = host.block(0x10000);
+  const pc::FarPtr dest = host.block(0x10000);
+  host.mem().copy_in(src.linear(), image.data(), image.size());
+  for (auto _ : state) {
+    zolk::decode_frame(host.program, src, 0, y, 1, 1, dest.seg);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * rows);
+  state.counters["image_bytes"] = static_cast<double>(image.size());
+}
+
+void copy(benchmark::State& state, uint16_t rows) {
+  std::vector<uint8_t> from(size_t{kWidth} * rows, 7), to(size_t{kWidth} * rows);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), to.size());
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * rows);
+}
+
+void BM_decode_frame_full(benchmark::State& s) { decode(s, kFullRows, 0); }
+void BM_memcpy_full(benchmark::State& s) { copy(s, kFullRows); }
+void BM_decode_frame_band(benchmark::State& s) { decode(s, kBandRows, 32); }
+void BM_memcpy_band(benchmark::State& s) { copy(s, kBandRows); }
+
+BENCHMARK(BM_decode_frame_full);
+BENCHMARK(BM_memcpy_full);
+BENCHMARK(BM_decode_frame_band);
+BENCHMARK(BM_memcpy_band);
+
+}  // namespace

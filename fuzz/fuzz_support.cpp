@@ -1,0 +1,89 @@
+#include "fuzz/fuzz_support.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "data/loader.h"
+#include "pc/bios_keyboard.h"
+#include "pc/dos.h"
+
+namespace fuzz {
+
+Host::Host(pc::MachineConfig config)
+    : machine(std::move(config)),
+      program(machine, machine.device<pc::Dos>().load_program(rt::Runtime::kImageParas, "")) {}
+
+pc::FarPtr Host::block(uint32_t size_bytes) {
+  pc::FarPtr b = zolk::para_alloc(program, size_bytes);
+  if (b.is_null()) fail("no memory for a block of " + std::to_string(size_bytes) + " bytes");
+  return b;
+}
+
+void Host::queue_keys() {
+  auto& keyboard = machine.device<pc::BiosKeyboard>();
+  if (!keyboard.has_key()) keyboard.push_key(0x1C0D);
+}
+
+namespace {
+
+// The guard pattern of linear address `lin` is kPattern[lin % 65536]; the table holds two
+// periods, so any area of up to 64 KiB is one contiguous piece of it.
+constexpr uint32_t kPeriod = 0x10000;
+const std::vector<uint8_t>& pattern_table() {
+  static const std::vector<uint8_t> table = [] {
+    std::vector<uint8_t> t(2 * kPeriod);
+    for (uint32_t i = 0; i < t.size(); ++i) t[i] = static_cast<uint8_t>(0xA5 ^ (i * 7) ^ (i >> 8));
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+void Guards::add(pc::Memory& m, uint32_t lin, uint32_t size_bytes, const char* what) {
+  while (size_bytes > 0) {
+    const uint32_t piece = size_bytes < kPeriod ? size_bytes : kPeriod;
+    std::memcpy(m.host(lin, piece), pattern_table().data() + lin % kPeriod, piece);
+    areas_.push_back({lin, piece, what});
+    lin += piece;
+    size_bytes -= piece;
+  }
+}
+
+void Guards::check(const pc::Memory& m) const {
+  for (const Area& a : areas_) {
+    const uint8_t* at = m.host(a.lin, a.size_bytes);
+    const uint8_t* want = pattern_table().data() + a.lin % kPeriod;
+    if (std::memcmp(at, want, a.size_bytes) == 0) continue;
+    uint32_t i = 0;
+    while (at[i] == want[i]) ++i;
+    char where[128];
+    std::snprintf(where, sizeof where, "guard byte %u of %s (linear %05Xh) was written", i,
+                  a.what, a.lin + i);
+    fail(where);
+  }
+}
+
+std::filesystem::path scratch_dir(const char* target) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("zolk-fuzz-" + std::string(target) + "-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+void write_file(const std::filesystem::path& path, const uint8_t* data, size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  if (!out) fail("cannot write " + path.string());
+}
+
+void fail(const std::string& message) {
+  std::fprintf(stderr, "fuzz check failed: %s\n", message.c_str());
+  std::abort();
+}
+
+}  // namespace fuzz
