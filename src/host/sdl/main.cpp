@@ -26,6 +26,7 @@ void print_help() {
       "  --scale N      window of 320x240 times N to start with (default: fits the desktop)\n"
       "  --fullscreen   start in full screen\n"
       "  --mute         no sound\n"
+      "  --stats        at the end, pacing, CPU and audio queue figures on standard error\n"
       "  --help         this text\n"
       "  --             end of options (for a PREFIX starting with '-')\n"
       "\n"
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
       options.window.fullscreen = true;
     } else if (!options_done && arg == "--mute") {
       options.mute = true;
+    } else if (!options_done && arg == "--stats") {
+      options.stats = true;
     } else if (!options_done && arg == "--scale") {
       if (i + 1 >= argc) return usage_error("--scale needs a number");
       char* end = nullptr;

@@ -1,5 +1,6 @@
 #include "host/sdl/window_run.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "host/sdl/audio_output.h"
 #include "host/sdl/input_router.h"
 #include "host/sdl/screenshot.h"
+#include "host/sdl/run_stats.h"
 #include "host/sdl/sdl_pacer.h"
 #include "media/cp437.h"
 #include "pc/bios_video.h"
@@ -29,11 +31,26 @@ class WindowRun {
         input_(machine),
         pacer_([this](const SDL_Event& e) { handle(e); }),
         audio_(audio) {
+    presenter_.follow_display_refresh();
     machine_.clock().set_pacer(&pacer_);
     machine_.vga().add_retrace_listener([this](const pc::Vga& vga) { on_retrace(vga); });
     SDL_StartTextInput();
   }
   ~WindowRun() { machine_.clock().set_pacer(nullptr); }
+
+  void print_stats() const {
+    RunStats::Extras extras;
+    extras.time_let_go = pacer_.time_let_go();
+    extras.frames_drawn = presenter_.frames_drawn();
+    if (audio_) {
+      extras.audio = true;
+      extras.audio_rate_hz = audio_->rate_hz();
+      extras.device_buffer_frames = audio_->levels().device_buffer_frames;
+      extras.refills = audio_->refills();
+      extras.frames_dropped = audio_->frames_dropped();
+    }
+    std::fprintf(stderr, "%s", stats_.report(extras).c_str());
+  }
 
   int run(const std::vector<std::string>& program_args) {
     try {
@@ -45,6 +62,7 @@ class WindowRun {
 
  private:
   void on_retrace(const pc::Vga& vga) {
+    stats_.retrace(vga.retrace_count(), audio_ ? audio_->queued_frames() : 0);
     // The latest finished frame; a machine running behind the wall clock skips the drawing.
     if (pacer_.lag() > kRetracePeriod) return;
     presenter_.show(vga.snapshot());
@@ -58,6 +76,7 @@ class WindowRun {
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) throw pc::MachineStop{"window closed"};
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED)
           presenter_.redraw();
+        if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) presenter_.follow_display_refresh();
         break;
       case SDL_KEYDOWN:
         key_down(e.key);
@@ -121,6 +140,7 @@ class WindowRun {
   InputRouter input_;
   SdlPacer pacer_;
   AudioOutput* audio_;
+  RunStats stats_;
 };
 
 // The audio device, or nothing (said once on standard error) when there is none.
@@ -163,6 +183,7 @@ int run_in_window(const WindowRunOptions& options) {
   {
     WindowRun run(options, machine, audio.get());
     code = run.run(options.program_args);
+    if (options.stats) run.print_stats();
   }
   if (isatty(STDERR_FILENO)) {
     auto screen = machine.device<pc::BiosVideo>().report_text_screen();

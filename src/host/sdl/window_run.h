@@ -14,6 +14,9 @@ namespace host::sdl {
 struct WindowRunOptions {
   WindowOptions window;
   bool mute = false;
+  // At the end, figures of the run on standard error: pacing against the wall clock, CPU
+  // share, frames drawn, the audio queue.
+  bool stats = false;
   std::vector<std::string> program_args;  // the program's own command line
 };
 

@@ -1,0 +1,71 @@
+#include "host/sdl/run_stats.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "pc/clock.h"
+#include "pc/vga.h"
+
+namespace host::sdl {
+
+double RunStats::cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void RunStats::retrace(uint64_t number, uint32_t queued_audio_frames) {
+  if (number < kSkippedRetraces) return;
+  auto now = Clock::now();
+  if (!started_) {
+    started_ = true;
+    first_retrace_ = number;
+    first_wall_ = now;
+    first_cpu_s_ = cpu_seconds();
+  }
+  last_retrace_ = number;
+  last_wall_ = now;
+  if (queued_audio_frames) {
+    ++queue_samples_;
+    queue_sum_frames_ += queued_audio_frames;
+    queue_max_frames_ = std::max(queue_max_frames_, queued_audio_frames);
+  }
+}
+
+std::string RunStats::report(const Extras& extras) const {
+  if (!started_ || last_retrace_ == first_retrace_) return "zolk: no retraces to measure\n";
+  const uint64_t n = last_retrace_ - first_retrace_;
+  const double expected_s =
+      static_cast<double>(pc::Vga::retrace_start_tick(last_retrace_) - pc::Vga::retrace_start_tick(first_retrace_)) /
+      static_cast<double>(pc::kPitHz);
+  const double wall_s = std::chrono::duration<double>(last_wall_ - first_wall_).count();
+  const double let_go_s = std::chrono::duration<double>(extras.time_let_go).count();
+  const double paced_s = wall_s - let_go_s;
+  // Measured now, at the end: a little later than the last retrace.
+  const double cpu_s = cpu_seconds() - first_cpu_s_;
+  char buf[768];
+  int len = std::snprintf(
+      buf, sizeof buf,
+      "zolk: %llu retraces in %.3f s (%.3f s expected at 70.086 Hz: %+.3f %%; %.3f s paused or let go)\n"
+      "zolk: CPU %.3f s, %.1f %% of one core; %llu frames drawn\n",
+      static_cast<unsigned long long>(n), paced_s, expected_s, (paced_s / expected_s - 1) * 100, let_go_s,
+      cpu_s, cpu_s / wall_s * 100, static_cast<unsigned long long>(extras.frames_drawn));
+  std::string out(buf, static_cast<size_t>(std::max(len, 0)));
+  if (extras.audio && extras.audio_rate_hz) {
+    const double ms_per_frame = 1000.0 / extras.audio_rate_hz;
+    const double mean_ms = queue_samples_ ? queue_sum_frames_ / static_cast<double>(queue_samples_) * ms_per_frame : 0;
+    len = std::snprintf(buf, sizeof buf,
+                        "zolk: audio queue at retraces: mean %.1f ms, max %.1f ms; device buffer %.1f ms; "
+                        "%llu refills, %llu frames left out\n",
+                        mean_ms, queue_max_frames_ * ms_per_frame, extras.device_buffer_frames * ms_per_frame,
+                        static_cast<unsigned long long>(extras.refills),
+                        static_cast<unsigned long long>(extras.frames_dropped));
+    out.append(buf, static_cast<size_t>(std::max(len, 0)));
+  }
+  return out;
+}
+
+}  // namespace host::sdl

@@ -1,0 +1,43 @@
+// Figures of a run in the window, for measuring the front-end: how closely the retraces kept
+// to the wall clock, how much processor time the run took, and how full the audio queue was.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace host::sdl {
+
+class RunStats {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // The first second is left out of the figures: start-up work (opening files, the first
+  // drawing) makes the first retraces late.
+  static constexpr uint64_t kSkippedRetraces = 70;
+
+  // Called at every retrace start with its number and the audio queue's fill in frames.
+  void retrace(uint64_t number, uint32_t queued_audio_frames);
+
+  struct Extras {
+    Clock::duration time_let_go{0};  // pauses and stalls the pacer did not make up for
+    uint64_t frames_drawn = 0;
+    bool audio = false;
+    uint32_t audio_rate_hz = 0, device_buffer_frames = 0;
+    uint64_t refills = 0, frames_dropped = 0;
+  };
+  std::string report(const Extras& extras) const;
+
+ private:
+  static double cpu_seconds();
+
+  bool started_ = false;
+  uint64_t first_retrace_ = 0, last_retrace_ = 0;
+  Clock::time_point first_wall_{}, last_wall_{};
+  double first_cpu_s_ = 0;
+  uint64_t queue_samples_ = 0;
+  double queue_sum_frames_ = 0;
+  uint32_t queue_max_frames_ = 0;
+};
+
+}  // namespace host::sdl
