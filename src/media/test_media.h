@@ -18,7 +18,7 @@ namespace media {
 struct TestMediaSpec {
   // Frames of each animation (the table has frames + 2 entries).
   uint16_t intro1_frames = 3;
-  uint16_t intro2_frames = 2;
+  uint16_t intro2_frames = 3;
   uint16_t intro3_frames = 41;  // enough to reach the slow frames 32..39
   uint16_t intro5_frames = 2;
   uint16_t corner_frames = 3;    // v2intro6
