@@ -14,6 +14,7 @@
 #include "host/sdl/sdl_pacer.h"
 #include "media/cp437.h"
 #include "pc/bios_video.h"
+#include "pc/mixer.h"
 #include "pc/vga.h"
 
 namespace host::sdl {
@@ -32,11 +33,18 @@ class WindowRun {
         pacer_([this](const SDL_Event& e) { handle(e); }),
         audio_(audio) {
     presenter_.follow_display_refresh();
+    if (audio_) {
+      if (auto* mixer = machine_.find_device<pc::Mixer>())
+        mixer->set_sink([this](const int16_t* samples, size_t frames) { audio_->queue(samples, frames); });
+    }
     machine_.clock().set_pacer(&pacer_);
     machine_.vga().add_retrace_listener([this](const pc::Vga& vga) { on_retrace(vga); });
     SDL_StartTextInput();
   }
-  ~WindowRun() { machine_.clock().set_pacer(nullptr); }
+  ~WindowRun() {
+    if (auto* mixer = machine_.find_device<pc::Mixer>()) mixer->set_sink({});
+    machine_.clock().set_pacer(nullptr);
+  }
 
   void print_stats() const {
     RunStats::Extras extras;
