@@ -283,8 +283,7 @@ TEST_F(ShowPicture, DamagedPictureEndsTheProgramWithItsName) {
   const Bytes good = sample_pic();
   Bytes wrong_magic = good;
   wrong_magic[0] = 0x00;
-  Bytes cut = good;
-  cut.resize(cut.size() - 2);  // no end item in the pixel data
+  const Bytes cut(good.begin(), good.end() - 2);  // no end item in the pixel data
   for (const Bytes* file : {&wrong_magic, &cut}) {
     start(*file);
     lp->machine.device<pc::BiosKeyboard>().push_key(0x1C0D);

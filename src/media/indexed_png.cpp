@@ -1,0 +1,110 @@
+#include "media/indexed_png.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace media {
+
+namespace {
+
+struct File {
+  std::FILE* f;
+  ~File() {
+    if (f) std::fclose(f);
+  }
+};
+
+}  // namespace
+
+bool read_indexed_png(const std::string& path, PalettedImage* out, std::string* error) {
+  File file{std::fopen(path.c_str(), "rb")};
+  if (!file.f) {
+    *error = "cannot open '" + path + "'";
+    return false;
+  }
+  png_byte sig[8];
+  if (std::fread(sig, 1, 8, file.f) != 8 || png_sig_cmp(sig, 0, 8) != 0) {
+    *error = "'" + path + "' is not a PNG file";
+    return false;
+  }
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  std::vector<png_bytep> rows;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    *error = "'" + path + "' is a damaged PNG file";
+    return false;
+  }
+  png_init_io(png, file.f);
+  png_set_sig_bytes(png, 8);
+  png_read_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  const int color_type = png_get_color_type(png, info);
+  if (color_type != PNG_COLOR_TYPE_PALETTE) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    *error = "'" + path + "' is not an indexed (palette) PNG; convert it to 256 colours first";
+    return false;
+  }
+  if (width == 0 || height == 0 || width > 0xFFFF || height > 0xFFFF) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    *error = "'" + path + "' is " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    return false;
+  }
+  if (png_get_bit_depth(png, info) < 8) png_set_packing(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  png_colorp colours = nullptr;
+  int count = 0;
+  png_get_PLTE(png, info, &colours, &count);
+  out->palette.fill(0);
+  out->palette_entries = static_cast<uint16_t>(count);
+  for (int i = 0; i < count && i < 256; ++i) {
+    out->palette[static_cast<size_t>(i) * 3] = to_dac(colours[i].red);
+    out->palette[static_cast<size_t>(i) * 3 + 1] = to_dac(colours[i].green);
+    out->palette[static_cast<size_t>(i) * 3 + 2] = to_dac(colours[i].blue);
+  }
+  out->image = IndexedImage(static_cast<uint16_t>(width), static_cast<uint16_t>(height));
+  for (png_uint_32 y = 0; y < height; ++y) rows.push_back(out->image.pixels.data() + size_t{y} * width);
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+bool write_indexed_png(const std::string& path, const IndexedImage& image, const DacPalette& palette,
+                       std::string* error) {
+  File file{std::fopen(path.c_str(), "wb")};
+  if (!file.f) {
+    *error = "cannot create '" + path + "'";
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    *error = "cannot write PNG '" + path + "'";
+    return false;
+  }
+  png_init_io(png, file.f);
+  png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color colours[256];
+  for (size_t i = 0; i < 256; ++i)
+    colours[i] = {dac_to_8bit(palette[i * 3]), dac_to_8bit(palette[i * 3 + 1]), dac_to_8bit(palette[i * 3 + 2])};
+  png_set_PLTE(png, info, colours, 256);
+  png_write_info(png, info);
+  for (uint32_t y = 0; y < image.height; ++y)
+    png_write_row(png, image.pixels.data() + size_t{y} * image.width);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  const bool ok = std::fclose(file.f) == 0;
+  file.f = nullptr;
+  if (!ok) *error = "cannot finish '" + path + "'";
+  return ok;
+}
+
+}  // namespace media

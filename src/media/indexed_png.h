@@ -1,0 +1,25 @@
+// Indexed (palette) PNG files: pixels as palette indices, colours as 6-bit DAC values.
+#pragma once
+
+#include <string>
+
+#include "media/indexed_image.h"
+
+namespace media {
+
+struct PalettedImage {
+  IndexedImage image;
+  DacPalette palette{};      // 8-bit PNG colours as 6-bit values (top six bits); unused entries 0
+  uint16_t palette_entries = 0;
+};
+
+// Reads a palette PNG of bit depth 1, 2, 4 or 8. Returns false, with the reason in *error,
+// for a file that cannot be read or is not an indexed PNG.
+bool read_indexed_png(const std::string& path, PalettedImage* out, std::string* error);
+
+// Writes an 8-bit palette PNG with all 256 entries (6-bit values made 8-bit as the display
+// does). Returns false, with the reason in *error, when the file cannot be written.
+bool write_indexed_png(const std::string& path, const IndexedImage& image, const DacPalette& palette,
+                       std::string* error);
+
+}  // namespace media
