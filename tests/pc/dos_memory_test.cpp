@@ -19,6 +19,13 @@ Regs resize(pc::Machine& m, uint16_t seg, uint16_t paras) {
 
 // The chain must always add up: every block followed by the next MCB, the last one ending at
 // the top of conventional memory.
+// A machine with nothing resident yet, so the tests see the whole chain as DOS left it.
+pc::MachineConfig bare() {
+  pc::MachineConfig c;
+  c.fx_driver = false;
+  return c;
+}
+
 void expect_chain_consistent(pc::Machine& m, uint16_t top) {
   const auto chain = m.device<pc::Dos>().memory_chain();
   ASSERT_FALSE(chain.empty());
@@ -32,7 +39,7 @@ void expect_chain_consistent(pc::Machine& m, uint16_t top) {
 }
 
 TEST(DosMemory, AllocateFirstFitFreeAndMerge) {
-  pc::Machine m({});
+  pc::Machine m(bare());
   const uint16_t total = 0xA000 - 0x0601;
   Regs a = alloc(m, 0x100), b = alloc(m, 0x200), c = alloc(m, 0x100);
   ASSERT_FALSE(a.carry || b.carry || c.carry);
@@ -61,7 +68,7 @@ TEST(DosMemory, AllocateFirstFitFreeAndMerge) {
 }
 
 TEST(DosMemory, FreeAndResizeRefuseWhatIsNotABlock) {
-  pc::Machine m({});
+  pc::Machine m(bare());
   Regs a = alloc(m, 0x100);
   Regs b = alloc(m, 0x100);
   ASSERT_FALSE(free_block(m, b.ax).carry);
@@ -81,7 +88,7 @@ TEST(DosMemory, FreeAndResizeRefuseWhatIsNotABlock) {
 }
 
 TEST(DosMemory, ResizeShrinksGrowsAndReportsTheMaximum) {
-  pc::MachineConfig cfg;
+  pc::MachineConfig cfg = bare();
   cfg.conventional_kib = 256;
   pc::Machine m(cfg);
   const uint16_t top = 256 * 64;
@@ -108,7 +115,7 @@ TEST(DosMemory, ResizeShrinksGrowsAndReportsTheMaximum) {
 }
 
 TEST(DosMemory, DamagedChainIsReported) {
-  pc::Machine m({});
+  pc::Machine m(bare());
   Regs a = alloc(m, 0x10);
   m.memory().write8(pc::FarPtr{static_cast<uint16_t>(a.ax + 0x10), 0}.linear(), 'X');
   Regs r = alloc(m, 0x10);
@@ -117,7 +124,7 @@ TEST(DosMemory, DamagedChainIsReported) {
 }
 
 TEST(DosLoader, ResidentProgramThenMainProgram) {
-  pc::Machine m({});
+  pc::Machine m(bare());
   auto& d = m.device<pc::Dos>();
   const uint16_t fx_psp = d.load_resident("FXDRIVER.EXE", 0x300);
   const pc::ProgramImage img = d.load_program(0x2000, "ARG");
@@ -173,7 +180,7 @@ TEST(DosLoader, ResidentProgramThenMainProgram) {
 }
 
 TEST(DosLoader, ProgramThatDoesNotFitIsRefused) {
-  pc::MachineConfig cfg;
+  pc::MachineConfig cfg = bare();
   cfg.conventional_kib = 64;
   pc::Machine m(cfg);
   EXPECT_THROW(m.device<pc::Dos>().load_program(0x1000, ""), std::runtime_error);
@@ -183,7 +190,7 @@ TEST(DosLoader, ProgramThatDoesNotFitIsRefused) {
 }
 
 TEST(DosProcess, VectorsVersionAndExit) {
-  pc::Machine m({});
+  pc::Machine m(bare());
   auto& d = m.device<pc::Dos>();
   dos(m, Regs{.ax = 0x2524, .dx = 0x1234, .ds = 0x5678});
   EXPECT_EQ(m.vector(0x24), (pc::FarPtr{0x5678, 0x1234}));
@@ -215,7 +222,7 @@ class DosCriticalError : public ::testing::TestWithParam<CriticalCase> {};
 
 TEST_P(DosCriticalError, NotReadyDriveIsAnsweredByTheHandler) {
   const CriticalCase c = GetParam();
-  pc::MachineConfig cfg;
+  pc::MachineConfig cfg = bare();
   cfg.not_ready_drives = "a";
   pc::Machine m(cfg);
   m.device<pc::Dos>().set_version_major(c.version);
@@ -252,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CriticalCase{5, 2, 0, 1}));    // abort
 
 TEST(DosCriticalErrorDefault, WithoutAHandlerDosPromptsAndFails) {
-  pc::MachineConfig cfg;
+  pc::MachineConfig cfg = bare();
   cfg.not_ready_drives = "AB";
   pc::Machine m(cfg);
   std::string said;
