@@ -1,6 +1,7 @@
 #include "host/boot.h"
 
 #include "app/program.h"
+#include "pc/ct_voice.h"
 #include "pc/dos.h"
 
 namespace host {
@@ -10,6 +11,9 @@ int run_program(pc::Machine& machine, const std::vector<std::string>& program_ar
   std::string tail;
   for (const auto& a : program_args) tail += (tail.empty() ? "" : " ") + a;
   pc::ProgramImage image = machine.device<pc::Dos>().load_program(rt::Runtime::kImageParas, tail);
+  // The CT-VOICE driver is a code segment of the program's own image.
+  if (auto* voice = machine.find_device<pc::CtVoiceDriver>())
+    voice->install_entry(rt::Runtime::voice_driver_entry(image));
   try {
     zolk::Program program(machine, image);
     int code = program.run();
