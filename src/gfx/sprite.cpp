@@ -98,7 +98,7 @@ void clipped_unscaled_loop(Stream& s, uint8_t* dest, uint16_t w, uint16_t r, uin
       case kRow8:
       case kRow16: {
         const uint32_t operand_bytes = op == kRow8 ? 1 : 2;
-        c.width_left = c.width_reset;
+        c.width_left = c.top_skip > 0 ? 0 : c.width_reset;  // a row above draws nothing
         c.left_skip = c.left_reset;
         r = static_cast<uint16_t>(r + row_step);
         w = r;
@@ -202,6 +202,7 @@ void clipped_scaled_loop(Stream& s, uint8_t* dest, uint16_t w, uint16_t r, uint1
         row = red.next(row);
         col = 0;
         const bool hidden = c.top_skip > 0;  // still above the rectangle
+        if (hidden || !kept) c.width_left = 0;  // runs there draw nothing
         if (kept && hidden) --c.top_skip;
         if (kept && !hidden && --c.rows_left == 0) return;
         if (kept) {
@@ -266,6 +267,7 @@ void draw_sprite(Program& p, pc::FarPtr image, uint16_t x, uint16_t y, int16_t s
   if (c.width_left <= 0 || c.rows_left <= 0) return;  // wholly outside
 
   uint8_t* dest = p.mem().host(uint32_t{dest_segment} << 4, 0x10000);
+  c.width_left = 0;  // runs before the first row opcode lie on no admitted row
   if (num0 == den0) {
     if (mirror) clipped_unscaled_loop<true>(s, dest, p0, r, row_step, c);
     else clipped_unscaled_loop<false>(s, dest, p0, r, row_step, c);
