@@ -284,7 +284,7 @@ TEST_F(ShowPicture, DamagedPictureEndsTheProgramWithItsName) {
   Bytes wrong_magic = good;
   wrong_magic[0] = 0x00;
   const Bytes cut(good.begin(), good.end() - 2);  // no end item in the pixel data
-  for (const Bytes* file : {&wrong_magic, &cut}) {
+  for (const Bytes* file : {static_cast<const Bytes*>(&wrong_magic), &cut}) {
     start(*file);
     lp->machine.device<pc::BiosKeyboard>().push_key(0x1C0D);
     p().rt.add_startup_hook(250, "show", [this] {

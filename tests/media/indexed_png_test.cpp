@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <random>
+
+#include "media/indexed_png.h"
+#include "support/fixture.h"
+
+namespace {
+
+TEST(IndexedPng, WritesAndReadsBackIndicesAndSixBitColours) {
+  testing_support::TempDir dir;
+  std::mt19937 rng(3);
+  media::IndexedImage img(37, 11);
+  for (auto& v : img.pixels) v = static_cast<uint8_t>(rng());
+  media::DacPalette pal;
+  for (auto& v : pal) v = static_cast<uint8_t>(rng() % 64);
+  const std::string path = (dir.path() / "a.png").string();
+  std::string error;
+  ASSERT_TRUE(media::write_indexed_png(path, img, pal, &error)) << error;
+  media::PalettedImage back;
+  ASSERT_TRUE(media::read_indexed_png(path, &back, &error)) << error;
+  EXPECT_EQ(back.image, img);
+  EXPECT_EQ(back.palette, pal);
+  EXPECT_EQ(back.palette_entries, 256);
+}
+
+TEST(IndexedPng, EightBitChannelsKeepTheirTopSixBits) {
+  for (int v = 0; v < 256; ++v) ASSERT_EQ(media::to_dac(static_cast<uint8_t>(v)), v >> 2);
+  for (uint8_t d = 0; d < 64; ++d) {
+    ASSERT_EQ(media::to_dac(media::dac_to_8bit(d)), d);
+    ASSERT_EQ(media::dac_to_8bit(d) >> 2, d);
+  }
+  EXPECT_EQ(media::dac_to_8bit(63), 255);
+}
+
+// Writes a PNG with libpng directly: bit depth and colour type as given.
+void write_png(const std::string& path, int width, int height, int depth, int colour_type,
+               const std::vector<png_color>& palette, const std::vector<std::vector<png_byte>>& rows) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, f);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth, colour_type,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+  png_write_info(png, info);
+  for (const auto& r : rows) png_write_row(png, r.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(f);
+}
+
+TEST(IndexedPng, ReadsPackedPalettePictures) {
+  testing_support::TempDir dir;
+  const std::string path = (dir.path() / "two_bit.png").string();
+  // 2 bits per pixel: indices 0 1 2 3 0 packed as 00 01 10 11 | 00 000000.
+  write_png(path, 5, 1, 2, PNG_COLOR_TYPE_PALETTE, {{0, 0, 0}, {255, 0, 0}, {0, 128, 0}, {4, 8, 252}},
+            {{0x1B, 0x00}});
+  media::PalettedImage img;
+  std::string error;
+  ASSERT_TRUE(media::read_indexed_png(path, &img, &error)) << error;
+  EXPECT_EQ(img.image.pixels, (std::vector<uint8_t>{0, 1, 2, 3, 0}));
+  EXPECT_EQ(img.palette_entries, 4);
+  EXPECT_EQ(img.palette[3], 63);
+  EXPECT_EQ(img.palette[7], 32);
+  EXPECT_EQ(img.palette[9], 1);
+  EXPECT_EQ(img.palette[11], 63);
+}
+
+TEST(IndexedPng, RefusesWhatIsNotAPalettePng) {
+  testing_support::TempDir dir;
+  const std::string rgb = (dir.path() / "rgb.png").string();
+  write_png(rgb, 1, 1, 8, PNG_COLOR_TYPE_RGB, {}, {{1, 2, 3}});
+  dir.write("text.png", {'h', 'e', 'l', 'l', 'o', '!', '!', '!', '!'});
+  media::PalettedImage img;
+  std::string error;
+  EXPECT_FALSE(media::read_indexed_png(rgb, &img, &error));
+  EXPECT_NE(error.find("not an indexed"), std::string::npos) << error;
+  EXPECT_FALSE(media::read_indexed_png((dir.path() / "text.png").string(), &img, &error));
+  EXPECT_NE(error.find("not a PNG"), std::string::npos) << error;
+  EXPECT_FALSE(media::read_indexed_png((dir.path() / "missing.png").string(), &img, &error));
+  EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
+}
+
+}  // namespace
