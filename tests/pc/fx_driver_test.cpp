@@ -3,8 +3,6 @@
 // read back during playback, and removal.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "media/cmf_writer.h"
 #include "pc/dos.h"
 #include "sound_bench.h"
@@ -147,7 +145,7 @@ TEST(FxDriver, KeepsEveryRegisterButTheResult) {
                 .ds = 0x2222, .es = 0x3333};
     pc::Regs out = b.machine().int86(0x64, in);
     if (c.result) out.bx = in.bx;
-    EXPECT_EQ(std::memcmp(&in, &out, sizeof in), 0) << "function " << std::hex << c.ax;
+    EXPECT_EQ(sound_testing::regs_text(out), sound_testing::regs_text(in)) << "function " << std::hex << c.ax;
   }
   const std::vector<uint32_t> traced(b.machine().trace().seq(pc::trace_key::kFxCalls));
   ASSERT_EQ(traced.size(), std::size(calls));

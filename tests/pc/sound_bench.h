@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,14 @@ inline media::CmfSong song_at_ticks(const std::vector<uint32_t>& ticks, uint16_t
     s.notes.push_back({ticks[i], 5, 0, static_cast<uint8_t>(60 + i), 100});
   s.length_ticks = length_ticks;
   return s;
+}
+
+// Every register of the set, flags included.
+inline std::string regs_text(const pc::Regs& r) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "ax=%04x bx=%04x cx=%04x dx=%04x si=%04x di=%04x bp=%04x ds=%04x es=%04x c=%d z=%d",
+                r.ax, r.bx, r.cx, r.dx, r.si, r.di, r.bp, r.ds, r.es, r.carry, r.zero);
+  return buf;
 }
 
 struct KeyOn {
