@@ -18,6 +18,10 @@ struct Command {
 int cmd_run(const Args& args);
 int cmd_pack(const Args& args);
 int cmd_vars(const Args& args);
+int cmd_image(const Args& args);
+int cmd_gra(const Args& args);
+int cmd_ani(const Args& args);
+int cmd_pic(const Args& args);
 
 // True when args ask for help ("--help" or "-h" anywhere).
 bool wants_help(const Args& args);

@@ -19,6 +19,10 @@ constexpr Command kCommands[] = {
     {"run", "run the program headless on a game directory", cmd_run},
     {"vars", "write or list a ZOLKVAR.DAT configuration file", cmd_vars},
     {"pack", "create, list or extract a zolkdata.PC resource pack", cmd_pack},
+    {"image", "encode an indexed PNG as a PKSC image, or draw one as the program does", cmd_image},
+    {"gra", "build a sprite sheet from PNGs, or unpack one", cmd_gra},
+    {"ani", "build an animation from PNG frames, or unpack one", cmd_ani},
+    {"pic", "encode, decode or unpack a PIC picture", cmd_pic},
 };
 
 void usage(FILE* out) {

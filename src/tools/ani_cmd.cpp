@@ -1,0 +1,116 @@
+// zolktool ani: build an animation (.ani) from indexed PNG frames, or unpack one.
+#include <cstdio>
+#include <filesystem>
+
+#include "gfx/pksc.h"
+#include "media/indexed_png.h"
+#include "media/pksc_encoder.h"
+#include "media/sprite_sheet.h"
+#include "tools/tool_io.h"
+
+namespace tools {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: zolktool ani build OUT.ani FRAME.png... [--palette FILE]\n"
+    "       zolktool ani unpack IN.ani OUTDIR\n"
+    "build: the frames (indexed PNGs of one size, at most 320 x 168; they are shown at row 32)\n"
+    "  in display order; the first is encoded whole, every later one only where it differs from\n"
+    "  its predecessor. The palette is FILE's (768 palette bytes or an indexed PNG), else the\n"
+    "  first frame's.\n"
+    "unpack: writes OUTDIR/palette.pal (768 bytes) and OUTDIR/frame_001.png ..., each the screen\n"
+    "  after the program drew that frame over the ones before it (from a black screen).\n";
+
+int build(const Args& args) {
+  const ParsedArgs a = parse_args(args, 1, {"palette"});
+  if (a.positional.size() < 2) throw ToolError("ani build takes OUT.ani and at least one FRAME.png");
+  std::vector<media::PalettedImage> frames;
+  for (size_t i = 1; i < a.positional.size(); ++i) {
+    media::PalettedImage in;
+    std::string error;
+    if (!media::read_indexed_png(a.positional[i], &in, &error)) throw ToolError(error);
+    if (in.image.width > 320 || in.image.height > 168)
+      throw ToolError(a.positional[i] + ": a frame is at most 320 x 168, not " + std::to_string(in.image.width) +
+                      " x " + std::to_string(in.image.height));
+    if (!frames.empty() && (in.image.width != frames[0].image.width || in.image.height != frames[0].image.height))
+      throw ToolError(a.positional[i] + ": frames must all have the first frame's size");
+    frames.push_back(std::move(in));
+  }
+  const media::DacPalette pal = a.get("palette") ? read_palette(*a.get("palette")) : frames[0].palette;
+  std::vector<media::Bytes> encoded;
+  for (size_t k = 0; k < frames.size(); ++k) {
+    media::PkscOptions options;
+    if (k) options.previous = &frames[k - 1].image;
+    try {
+      encoded.push_back(media::encode_pksc(frames[k].image, options));
+    } catch (const media::PkscError& e) {
+      throw ToolError(a.positional[k + 1] + ": " + e.what());
+    }
+  }
+  media::Bytes ani;
+  try {
+    ani = media::build_ani(pal, encoded);
+  } catch (const media::ContainerError& e) {
+    throw ToolError(a.positional[0] + ": " + e.what());
+  }
+  write_bytes(a.positional[0], ani);
+  std::printf("%s: %zu frames, %zu bytes\n", a.positional[0].c_str(), frames.size(), ani.size());
+  return 0;
+}
+
+int unpack(const Args& args) {
+  const ParsedArgs a = parse_args(args, 1, {});
+  if (a.positional.size() != 2) throw ToolError("ani unpack takes IN.ani and OUTDIR");
+  media::AniContents ani;
+  try {
+    ani = media::read_ani(read_bytes(a.positional[0]));
+  } catch (const media::ContainerError& e) {
+    throw ToolError(a.positional[0] + ": " + e.what());
+  }
+  const std::filesystem::path dir(a.positional[1]);
+  std::filesystem::create_directories(dir);
+  write_bytes((dir / "palette.pal").string(), media::Bytes(ani.palette.begin(), ani.palette.end()));
+  // Each frame is drawn over the screen the previous one left, as the players do.
+  ProgramSandbox box;
+  const uint16_t screen = box.screen_buffer();
+  for (size_t k = 0; k < ani.frames.size(); ++k) {
+    const std::string what = a.positional[0] + ": frame " + std::to_string(k + 1);
+    const auto size = media::pksc_dimensions(ani.frames[k]);
+    if (!size) throw ToolError(what + " has no PKSC header");
+    if (size->first > 320 || size->second > 168) throw ToolError(what + " is larger than 320 x 168");
+    const pc::FarPtr img = box.put_at_segment_end(ani.frames[k]);
+    zolk::decode_frame(box.program(), img, 0, 32, 1, 1, screen);
+    zolk::para_free(box.program(), {img.seg, 0});
+    media::IndexedImage out(size->first, size->second);
+    for (uint32_t r = 0; r < out.height; ++r)
+      box.memory().copy_out(pc::FarPtr{screen, 0}.linear() + (32 + r) * 320, out.pixels.data() + size_t{r} * out.width,
+                            out.width);
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%03zu.png", k + 1);
+    std::string error;
+    if (!media::write_indexed_png((dir / name).string(), out, ani.palette, &error)) throw ToolError(error);
+    std::printf("frame %zu: %u x %u, %zu bytes\n", k + 1, out.width, out.height, ani.frames[k].size());
+  }
+  return 0;
+}
+
+}  // namespace
+
+int cmd_ani(const Args& args) {
+  if (wants_help(args)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  try {
+    if (!args.empty() && args[0] == "build") return build(args);
+    if (!args.empty() && args[0] == "unpack") return unpack(args);
+  } catch (const ToolError& e) {
+    std::fprintf(stderr, "zolktool ani: %s\n", e.what());
+    return 1;
+  }
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+}  // namespace tools

@@ -1,0 +1,95 @@
+// zolktool gra: build a sprite sheet (.gra) from indexed PNGs, or unpack one into PNGs.
+#include <cstdio>
+#include <filesystem>
+
+#include "media/indexed_png.h"
+#include "media/pksc_encoder.h"
+#include "media/sprite_sheet.h"
+#include "tools/tool_io.h"
+
+namespace tools {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: zolktool gra build OUT.gra IMAGE.png... [--transparent N]\n"
+    "       zolktool gra unpack IN.gra OUTDIR [--palette FILE] [--background N]\n"
+    "build: image i of the sheet is the i-th PNG (indexed, at most 320 pixels wide), encoded as a\n"
+    "  PKSC image; pixels of colour N are left undrawn. Everything must fit in 64 KiB.\n"
+    "unpack: writes OUTDIR/image_000.png ... as drawn by the program onto colour N (0), in the\n"
+    "  colours of FILE (768 palette bytes or an indexed PNG; the VGA's default palette without).\n";
+
+int build(const Args& args) {
+  const ParsedArgs a = parse_args(args, 1, {"transparent"});
+  if (a.positional.size() < 2) throw ToolError("gra build takes OUT.gra and at least one IMAGE.png");
+  media::PkscOptions options;
+  if (auto t = a.get("transparent"))
+    options.transparent = static_cast<uint8_t>(parse_numbers(*t, ',', 1, 0, 255, "--transparent")[0]);
+  std::vector<media::Bytes> images;
+  for (size_t i = 1; i < a.positional.size(); ++i) {
+    media::PalettedImage in;
+    std::string error;
+    if (!media::read_indexed_png(a.positional[i], &in, &error)) throw ToolError(error);
+    try {
+      images.push_back(media::encode_pksc(in.image, options));
+    } catch (const media::PkscError& e) {
+      throw ToolError(a.positional[i] + ": " + e.what());
+    }
+  }
+  media::Bytes sheet;
+  try {
+    sheet = media::build_sprite_sheet(images);
+  } catch (const media::ContainerError& e) {
+    throw ToolError(a.positional[0] + ": " + e.what());
+  }
+  write_bytes(a.positional[0], sheet);
+  std::printf("%s: %zu images, %zu bytes\n", a.positional[0].c_str(), images.size(), sheet.size());
+  return 0;
+}
+
+int unpack(const Args& args) {
+  const ParsedArgs a = parse_args(args, 1, {"palette", "background"});
+  if (a.positional.size() != 2) throw ToolError("gra unpack takes IN.gra and OUTDIR");
+  const media::DacPalette pal = a.get("palette") ? read_palette(*a.get("palette")) : default_palette();
+  uint8_t background = 0;
+  if (auto b = a.get("background")) background = static_cast<uint8_t>(parse_numbers(*b, ',', 1, 0, 255, "--background")[0]);
+  std::vector<media::Bytes> images;
+  try {
+    images = media::read_sprite_sheet(read_bytes(a.positional[0]));
+  } catch (const media::ContainerError& e) {
+    throw ToolError(a.positional[0] + ": " + e.what());
+  }
+  std::filesystem::create_directories(a.positional[1]);
+  ProgramSandbox box;
+  for (size_t i = 0; i < images.size(); ++i) {
+    const std::string what = a.positional[0] + ": image " + std::to_string(i);
+    const media::IndexedImage img = decode_pksc_image(box, images[i], background, what);
+    char name[32];
+    std::snprintf(name, sizeof name, "image_%03zu.png", i);
+    const std::string path = (std::filesystem::path(a.positional[1]) / name).string();
+    std::string error;
+    if (!media::write_indexed_png(path, img, pal, &error)) throw ToolError(error);
+    std::printf("image %zu: %u x %u, %zu bytes -> %s\n", i, img.width, img.height, images[i].size(), path.c_str());
+  }
+  return 0;
+}
+
+}  // namespace
+
+int cmd_gra(const Args& args) {
+  if (wants_help(args)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  try {
+    if (!args.empty() && args[0] == "build") return build(args);
+    if (!args.empty() && args[0] == "unpack") return unpack(args);
+  } catch (const ToolError& e) {
+    std::fprintf(stderr, "zolktool gra: %s\n", e.what());
+    return 1;
+  }
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+}  // namespace tools

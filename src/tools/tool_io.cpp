@@ -1,0 +1,160 @@
+#include "tools/tool_io.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "data/loader.h"
+#include "gfx/pksc.h"
+#include "media/pksc_encoder.h"
+#include "media/indexed_png.h"
+#include "pc/dos.h"
+#include "pc/vga.h"
+
+namespace tools {
+
+std::vector<uint8_t> read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ToolError("cannot open '" + path + "'");
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw ToolError("cannot write '" + path + "'");
+}
+
+std::vector<long> parse_numbers(const std::string& text, char sep, size_t count, long lo, long hi,
+                                const std::string& what) {
+  std::vector<long> values;
+  size_t at = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t end = i + 1 < count ? text.find(sep, at) : text.size();
+    if (end == std::string::npos) break;
+    const std::string part = text.substr(at, end - at);
+    char* stop = nullptr;
+    errno = 0;
+    const long v = std::strtol(part.c_str(), &stop, 10);
+    if (part.empty() || *stop != '\0' || errno != 0 || v < lo || v > hi) break;
+    values.push_back(v);
+    at = end + 1;
+  }
+  if (values.size() != count) {
+    std::string form;
+    for (size_t i = 0; i < count; ++i) form += (i ? std::string(1, sep) : "") + "N";
+    throw ToolError(what + " '" + text + "' is not " + form + " with each N in " + std::to_string(lo) + ".." +
+                    std::to_string(hi));
+  }
+  return values;
+}
+
+std::optional<std::string> ParsedArgs::get(const std::string& name) const {
+  auto it = options.find(name);
+  if (it == options.end()) return std::nullopt;
+  return it->second;
+}
+
+ParsedArgs parse_args(const Args& args, size_t first, const std::vector<std::string>& known) {
+  ParsedArgs out;
+  for (size_t i = first; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+      const std::string name = a.substr(2);
+      if (std::find(known.begin(), known.end(), name) == known.end()) throw ToolError("unknown option '" + a + "'");
+      if (i + 1 >= args.size()) throw ToolError("option '" + a + "' needs a value");
+      out.options[name] = args[++i];
+    } else {
+      out.positional.push_back(a);
+    }
+  }
+  return out;
+}
+
+media::DacPalette read_palette(const std::string& path) {
+  std::vector<uint8_t> bytes = read_bytes(path);
+  media::DacPalette pal{};
+  if (bytes.size() == pal.size()) {
+    std::copy(bytes.begin(), bytes.end(), pal.begin());
+    return pal;
+  }
+  media::PalettedImage img;
+  std::string error;
+  if (!media::read_indexed_png(path, &img, &error))
+    throw ToolError("'" + path + "' is neither 768 palette bytes nor an indexed PNG (" + error + ")");
+  return img.palette;
+}
+
+media::DacPalette default_palette() {
+  media::DacPalette pal{};
+  const auto& vga = pc::vga_default_palette();
+  std::copy(vga.begin(), vga.end(), pal.begin());
+  return pal;
+}
+
+namespace {
+
+pc::MachineConfig sandbox_config() {
+  pc::MachineConfig c;
+  c.mouse = false;
+  c.ems = false;
+  c.sound_blaster = false;
+  c.fx_driver = false;
+  c.synthesize_audio = false;
+  return c;
+}
+
+}  // namespace
+
+ProgramSandbox::ProgramSandbox() : machine_(sandbox_config()) {
+  const pc::ProgramImage image = machine_.device<pc::Dos>().load_program(rt::Runtime::kImageParas, "");
+  program_ = std::make_unique<zolk::Program>(machine_, image);
+}
+
+pc::FarPtr ProgramSandbox::put_at_segment_end(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() > 0x10000) throw ToolError("more than the 65536 bytes one segment holds");
+  const pc::FarPtr block = zolk::para_alloc(*program_, 0x10000);
+  if (block.is_null()) throw ToolError("no memory for the data");
+  const pc::FarPtr at{block.seg, static_cast<uint16_t>(0x10000 - bytes.size())};
+  // A block of exactly 65536 bytes starts at offset 0.
+  const uint32_t lin = block.linear() + 0x10000 - static_cast<uint32_t>(bytes.size());
+  memory().copy_in(lin, bytes.data(), bytes.size());
+  return bytes.size() == 0x10000 ? block : at;
+}
+
+uint16_t ProgramSandbox::screen_buffer(const std::vector<uint8_t>& initial) {
+  const pc::FarPtr block = zolk::para_alloc(*program_, 64000);
+  if (block.is_null()) throw ToolError("no memory for the screen buffer");
+  memory().fill(block.linear(), 0, 64000);
+  if (!initial.empty()) memory().copy_in(block.linear(), initial.data(), std::min<size_t>(initial.size(), 64000));
+  return block.seg;
+}
+
+std::vector<uint8_t> ProgramSandbox::read(pc::FarPtr at, size_t n) const {
+  std::vector<uint8_t> b(n);
+  machine_.memory().copy_out(at.linear(), b.data(), n);
+  return b;
+}
+
+media::IndexedImage decode_pksc_image(ProgramSandbox& box, const std::vector<uint8_t>& image, uint8_t background,
+                                      const std::string& what, int x, int y) {
+  const auto size = media::pksc_dimensions(image);
+  if (!size) throw ToolError(what + " has no PKSC header");
+  const auto [w, h] = *size;
+  if (w == 0 || h == 0 || x + w > 320 || y + h > 200)
+    throw ToolError(what + " is " + std::to_string(w) + " x " + std::to_string(h) + ", which does not fit at " +
+                    std::to_string(x) + "," + std::to_string(y) + " of the 320 x 200 screen");
+  const pc::FarPtr at = box.put_at_segment_end(image);
+  const uint16_t dest = box.screen_buffer(std::vector<uint8_t>(64000, background));
+  zolk::decode_frame(box.program(), at, static_cast<uint16_t>(x), static_cast<uint16_t>(y), 1, 1, dest);
+  media::IndexedImage out(w, h);
+  for (uint32_t r = 0; r < h; ++r)
+    box.memory().copy_out(pc::FarPtr{dest, 0}.linear() + (y + r) * 320 + static_cast<uint32_t>(x),
+                          out.pixels.data() + size_t{r} * w, w);
+  zolk::para_free(box.program(), {dest, 0});
+  zolk::para_free(box.program(), {at.seg, 0});
+  return out;
+}
+
+}  // namespace tools

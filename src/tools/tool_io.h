@@ -1,0 +1,73 @@
+// Small pieces shared by the image tools: files, number arguments, option lists, and the
+// program on a machine of its own for running the program's decoders.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "media/indexed_image.h"
+#include "pc/machine.h"
+#include "tools/command.h"
+
+namespace tools {
+
+// A usage or input problem; the message names the file or argument.
+struct ToolError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::vector<uint8_t> read_bytes(const std::string& path);
+void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// Integers separated by `sep`, each within [lo, hi]: "X,Y", "N/D", "L,R,T,B". `what` names
+// the option in messages.
+std::vector<long> parse_numbers(const std::string& text, char sep, size_t count, long lo, long hi,
+                                const std::string& what);
+
+// Positional arguments and --name VALUE options. The word after an option is always its value,
+// so "--at -5,-3" works. Unknown options are errors.
+struct ParsedArgs {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> options;
+  std::optional<std::string> get(const std::string& name) const;
+};
+ParsedArgs parse_args(const Args& args, size_t first, const std::vector<std::string>& known);
+
+// A palette from a file: 768 raw DAC bytes, or the palette of an indexed PNG.
+media::DacPalette read_palette(const std::string& path);
+// The palette the VGA loads at a mode set.
+media::DacPalette default_palette();
+
+// The program on a machine of its own (no sound devices, no mouse), so that tools draw and
+// decode with the program's own routines into its memory.
+class ProgramSandbox {
+ public:
+  ProgramSandbox();
+  zolk::Program& program() { return *program_; }
+  pc::Machine& machine() { return machine_; }
+  pc::Memory& memory() { return machine_.memory(); }
+  // The bytes at the end of a 64 KiB block, so that reading past them leaves the segment
+  // (where the decoders stop). Throws ToolError above 65536 bytes.
+  pc::FarPtr put_at_segment_end(const std::vector<uint8_t>& bytes);
+  // A 64000-byte buffer with the given contents (zeros when empty); returns its segment.
+  uint16_t screen_buffer(const std::vector<uint8_t>& initial = {});
+  std::vector<uint8_t> read(pc::FarPtr at, size_t n) const;
+
+ private:
+  pc::Machine machine_;
+  std::unique_ptr<zolk::Program> program_;
+};
+
+// Draws a PKSC image with decode_frame at (x, y) of a screen of `background` and cuts out its
+// width x height from there. Throws ToolError, naming `what`, for an image without a PKSC
+// header or one that does not fit on the screen at that place.
+media::IndexedImage decode_pksc_image(ProgramSandbox& box, const std::vector<uint8_t>& image, uint8_t background,
+                                      const std::string& what, int x = 0, int y = 0);
+
+}  // namespace tools
