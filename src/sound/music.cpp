@@ -27,8 +27,10 @@ void file_redirector(Program& p, pc::Regs& r) {
     case 0x3F: {
       uint16_t n = f.position >= f.length ? 0 : static_cast<uint16_t>(f.length - f.position);
       if (r.cx < n) n = r.cx;
-      for (uint16_t i = 0; i < n; ++i)
-        p.mem().write8(pc::FarPtr{r.ds, r.dx} + i, p.mem().read8(f.data + (f.position + i)));
+      // The image may reach past its segment's 64 KiB (it starts at offset 4): read it by
+      // linear address. The destination wraps inside its segment, as DOS's own reads do.
+      const uint32_t from = f.data.linear() + f.position;
+      for (uint16_t i = 0; i < n; ++i) p.mem().write8(pc::FarPtr{r.ds, r.dx} + i, p.mem().read8(from + i));
       f.position = static_cast<uint16_t>(f.position + n);
       r.ax = n;
       r.carry = false;
