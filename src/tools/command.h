@@ -22,6 +22,7 @@ int cmd_image(const Args& args);
 int cmd_gra(const Args& args);
 int cmd_ani(const Args& args);
 int cmd_pic(const Args& args);
+int cmd_demo(const Args& args);
 
 // True when args ask for help ("--help" or "-h" anywhere).
 bool wants_help(const Args& args);
