@@ -3,8 +3,11 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "media/cmf_writer.h"
+#include "media/pic_encoder.h"
 #include "media/pksc_encoder.h"
 #include "media/sprite_sheet.h"
+#include "media/voc_writer.h"
 
 namespace media {
 
@@ -87,49 +90,24 @@ Bytes sprite(uint16_t width, uint16_t height, uint8_t colour, int shape) {
 
 Bytes sheet(std::vector<Bytes> images) { return build_sprite_sheet(images); }
 
-// A Creative Voice File: the 26-byte header, one sound data block of 8-bit samples, the
-// terminator.
-Bytes voice_file(uint32_t samples, uint32_t rate_hz) {
-  static const char kMagic[] = "Creative Voice File\x1A";
-  Bytes out(kMagic, kMagic + 20);
-  const uint16_t version = 0x010A;
-  auto word = [&out](uint16_t w) {
-    out.push_back(static_cast<uint8_t>(w));
-    out.push_back(static_cast<uint8_t>(w >> 8));
-  };
-  word(26);
-  word(version);
-  word(static_cast<uint16_t>(~version + 0x1234));
-  const uint32_t length = samples + 2;
-  out.push_back(1);
-  out.push_back(static_cast<uint8_t>(length));
-  out.push_back(static_cast<uint8_t>(length >> 8));
-  out.push_back(static_cast<uint8_t>(length >> 16));
-  out.push_back(static_cast<uint8_t>(256 - 1000000 / rate_hz));
-  out.push_back(0);  // 8-bit unpacked
-  for (uint32_t i = 0; i < samples; ++i)
-    out.push_back(static_cast<uint8_t>(128 + ((i / 10) % 2 ? 40 : -40)));
-  out.push_back(0);
-  return out;
+// A short tune: one instrument, a few notes on two channels.
+Bytes song() {
+  CmfSong tune;
+  tune.instruments.push_back(FmInstrument{});
+  const uint8_t keys[] = {60, 64, 67, 72, 67, 64};
+  for (uint32_t i = 0; i < 6; ++i) {
+    tune.notes.push_back(CmfNote{i * 24, 20, 0, keys[i], 100});
+    tune.notes.push_back(CmfNote{i * 24, 40, 1, static_cast<uint8_t>(keys[i] - 12), 90});
+  }
+  tune.title = "test tune";
+  return write_cmf(tune);
 }
 
-// A PicImage with every byte stored as itself: palette bytes (0..63) are never codes of the
-// default code set, and the pixel data names four codes that the picture does not use.
-Bytes picture_file(const IndexedImage& img, const DacPalette& pal) {
-  constexpr uint8_t kCodes[4] = {0xF0, 0xF1, 0xF2, 0xF3};
-  Bytes out = {0xFF, 0, 0};
-  out.insert(out.end(), pal.begin(), pal.end());
-  out.insert(out.end(), {0xFF, 0x00, 0x00});  // code 1 with count 0: end of the palette
-  const auto pixel_offset = static_cast<uint16_t>(out.size());
-  out[1] = static_cast<uint8_t>(pixel_offset);
-  out[2] = static_cast<uint8_t>(pixel_offset >> 8);
-  out.insert(out.end(), std::begin(kCodes), std::end(kCodes));
-  for (uint8_t v : img.pixels) {
-    if (v >= kCodes[0] && v <= kCodes[3]) throw std::logic_error("test picture uses a code byte");
-    out.push_back(v);
-  }
-  out.insert(out.end(), {kCodes[0], 0x00, 0x00});
-  return out;
+// The speech: a square wave of 8-bit samples.
+Bytes speech(uint32_t samples, uint32_t rate_hz) {
+  std::vector<uint8_t> data(samples);
+  for (uint32_t i = 0; i < samples; ++i) data[i] = static_cast<uint8_t>((i / 10) % 2 ? 168 : 88);
+  return write_voc(data, rate_hz);
 }
 
 }  // namespace
@@ -171,8 +149,9 @@ std::vector<PackSource::File> build_test_media(const TestMediaSpec& spec) {
   for (uint8_t i = 0; i < 7; ++i) texts.push_back(sprite(static_cast<uint16_t>(100 + 10 * i), 24, static_cast<uint8_t>(200 + 2 * i), 2));
   add("introgra/introtxt.gra", sheet(texts));
   add("introgra/introcrd.gra", sheet({sprite(180, 40, 216, 2), sprite(150, 36, 218, 2)}));
-  add("introgra/intropic.pic", picture_file(test_picture(), test_picture_palette()));
-  add("samples/intro.voc", voice_file(spec.speech_samples, spec.speech_rate_hz));
+  add("introgra/intropic.pic", encode_pic(test_picture(), test_picture_palette()));
+  add("samples/intro.voc", speech(spec.speech_samples, spec.speech_rate_hz));
+  if (spec.with_song) add("songs/v2intro.cmf", song());
   add("ZOLKVAR.DAT", write_zolkvar(spec.config));
   return files;
 }

@@ -26,6 +26,7 @@ struct TestMediaSpec {
   // The speech sample: 8-bit mono samples at the given rate.
   uint32_t speech_samples = 2000;
   uint32_t speech_rate_hz = 10000;
+  bool with_song = true;  // songs/v2intro.cmf
   std::vector<ConfigVar> config = {{"SB_IO", 0x220}, {"SB_INT", 7}, {"MUSIK", 1}};
   // Members in the resource pack zolkdata.PC instead of loose files (ZOLKVAR.DAT stays loose).
   bool packed = false;

@@ -16,10 +16,10 @@ namespace testing_support {
 
 // The media of a spec, built once per test process.
 inline const std::vector<media::PackSource::File>& cached_media(const media::TestMediaSpec& s) {
-  using Key = std::tuple<int, int, int, int, int, int, uint32_t, uint32_t>;
+  using Key = std::tuple<int, int, int, int, int, int, uint32_t, uint32_t, bool>;
   static std::map<Key, std::vector<media::PackSource::File>> cache;
   Key key{s.intro1_frames, s.intro2_frames, s.intro3_frames, s.intro5_frames,
-          s.corner_frames, s.backdrop_frames, s.speech_samples, s.speech_rate_hz};
+          s.corner_frames, s.backdrop_frames, s.speech_samples, s.speech_rate_hz, s.with_song};
   auto it = cache.find(key);
   if (it == cache.end()) {
     media::TestMediaSpec plain = s;
@@ -57,6 +57,16 @@ struct Timeline {
   uint64_t credits_retraces;
 };
 
+// Stores the far heap's free space into `out` during frame `frame` of the title's first
+// showing, whenever that comes.
+inline void free_heap_in_title(Scenario& s, uint64_t frame, uint32_t& out) {
+  for (uint64_t r = 1; r < 8000; ++r)
+    s.at(r, [frame, &out](pc::Machine&, zolk::Program& p) {
+      if (out == 0 && p.title.title_first_showing == 0 && uint64_t{p.title.title_frames} + 1 == frame)
+        out = p.rt.farcoreleft();
+    });
+}
+
 // A game directory with the synthetic media and a scenario on it.
 struct MediaRun {
   explicit MediaRun(const media::TestMediaSpec& spec = {}, pc::MachineConfig config = quiet_config())
@@ -71,6 +81,7 @@ struct MediaRun {
     pc::MachineConfig c;
     c.sound_blaster = false;
     c.fx_driver = false;
+    c.synthesize_audio = false;  // nothing listens
     return c;
   }
   Scenario& s() { return *scenario; }
