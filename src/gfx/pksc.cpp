@@ -11,7 +11,7 @@ using namespace pksc;
 
 // Full size: one table lookup and one block move or fill per run.
 template <bool kMirror>
-void unscaled_loop(Stream& s, uint8_t* dest, uint16_t w, uint16_t r, uint16_t row_step) {
+void unscaled_loop(Stream s, uint8_t* dest, uint16_t w, uint16_t r, uint16_t row_step) {
   auto copy = [&](uint32_t n) {
     if (!s.has(n)) return false;
     put_copy<kMirror>(dest, w, s.bytes + s.pos, n);
@@ -68,7 +68,7 @@ void unscaled_loop(Stream& s, uint8_t* dest, uint16_t w, uint16_t r, uint16_t ro
 // Reduced: each source pixel and row is drawn when the keep mask selects it; fills and
 // skips count their kept columns per whole mask period.
 template <bool kMirror>
-void scaled_loop(Stream& s, uint8_t* dest, uint16_t r, uint16_t row_step, const Reduction& red) {
+void scaled_loop(Stream s, uint8_t* dest, uint16_t r, uint16_t row_step, const Reduction& red) {
   uint16_t w = r;
   uint16_t row = 0, col = 0;  // counters modulo b
   auto copy = [&](uint32_t n) {

@@ -23,7 +23,7 @@ struct Clip {
 
 // Full size: the clip is applied once per run.
 template <bool kMirror>
-void clipped_unscaled_loop(Stream& s, uint8_t* dest, uint16_t w, uint16_t r, uint16_t row_step, Clip c) {
+void clipped_unscaled_loop(Stream s, uint8_t* dest, uint16_t w, uint16_t r, uint16_t row_step, Clip c) {
   // Splits a run of n drawn pixels into the part left of the rectangle, the part inside
   // (returned, with its first pixel's index in the run) and the rest; moves w over the
   // first two parts.
@@ -127,7 +127,7 @@ void clipped_unscaled_loop(Stream& s, uint8_t* dest, uint16_t w, uint16_t r, uin
 
 // Reduced: every source pixel is tested against the keep mask and the clip in turn.
 template <bool kMirror>
-void clipped_scaled_loop(Stream& s, uint8_t* dest, uint16_t w, uint16_t r, uint16_t row_step, Clip c,
+void clipped_scaled_loop(Stream s, uint8_t* dest, uint16_t w, uint16_t r, uint16_t row_step, Clip c,
                          const Reduction& red) {
   uint16_t row = 0, col = 0;  // counters modulo b
   // Passes one source pixel through the mask and the clip; true when it is to be written at
