@@ -2,7 +2,8 @@
 
 #include <adplug/nemuopl.h>
 
-#include <vector>
+#include <algorithm>
+#include <cstdlib>
 
 #include "pc/machine.h"
 
@@ -24,16 +25,29 @@ void OplChip::map_ports(uint16_t index_port) {
                     [this](uint8_t v) { write(index_, v); });
 }
 
+bool OplChip::any_key_on() const {
+  for (uint8_t v = 0; v < 9; ++v)
+    if (regs_[0xB0 + v] & 0x20) return true;
+  return (regs_[0xBD] & 0x20) && (regs_[0xBD] & 0x1F);  // rhythm mode with a drum keyed
+}
+
 void OplChip::write(uint8_t index, uint8_t value) {
   regs_[index] = value;
+  if (idle_ && any_key_on()) idle_ = false;
   core_->write(index, value);
   if (listener_) listener_(index, value);
 }
 
 void OplChip::mix_into(int32_t* stereo, size_t frames, uint64_t) {
-  std::vector<short> buf(frames * 2);
-  core_->update(buf.data(), static_cast<int>(frames));
-  for (size_t i = 0; i < frames * 2; ++i) stereo[i] += buf[i];
+  if (idle_) return;
+  buf_.resize(frames * 2);
+  core_->update(buf_.data(), static_cast<int>(frames));
+  int peak = 0;
+  for (size_t i = 0; i < frames * 2; ++i) {
+    stereo[i] += buf_[i];
+    peak = std::max(peak, std::abs(int{buf_[i]}));
+  }
+  if (peak <= 1 && !any_key_on()) idle_ = true;
 }
 
 }  // namespace pc

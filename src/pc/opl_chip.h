@@ -1,12 +1,15 @@
 // The FM synthesis chip (an OPL2-compatible part of the Sound Blaster): register index at
 // port 388h, data at 389h, mirrored at the card's base port + 8/+9. Sound comes from
-// libadplug's Nuked OPL3 core, rendered by the mixer as virtual time advances.
+// libadplug's Nuked OPL3 core, rendered by the mixer as virtual time advances. While no key
+// is on and the last output had died away (nothing above one step), the core is not run and
+// the chip adds silence; the next key-on wakes it.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "pc/device.h"
 #include "pc/mixer.h"
@@ -37,11 +40,14 @@ class OplChip final : public Device, public AudioSource {
 
  private:
   void map_ports(uint16_t index_port);
+  bool any_key_on() const;
 
   Machine& machine_;
   std::unique_ptr<CNemuopl> core_;
   std::array<uint8_t, 256> regs_{};
   uint8_t index_ = 0;
+  bool idle_ = true;
+  std::vector<short> buf_;
   WriteListener listener_;
 };
 

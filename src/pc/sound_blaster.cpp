@@ -1,6 +1,5 @@
 #include "pc/sound_blaster.h"
 
-#include <limits>
 
 #include "pc/dma_controller.h"
 #include "pc/machine.h"
@@ -12,7 +11,6 @@ namespace {
 __extension__ typedef unsigned __int128 u128;
 
 constexpr uint64_t kMicrosPerSecond = 1000000;
-constexpr int32_t kNoSample = std::numeric_limits<int32_t>::min();
 constexpr int32_t kSampleScale = 128;  // 8-bit sample to half of the 16-bit range
 
 enum Port : uint16_t { kReset = 0x6, kReadData = 0xA, kWrite = 0xC, kDataAvailable = 0xE };
@@ -195,30 +193,52 @@ void SoundBlaster::raise_irq() {
   if (irq_ < 8) machine_.raise_irq(irq_);
 }
 
-int32_t SoundBlaster::sample_at(const Transfer& t, uint64_t frame) const {
+void SoundBlaster::mix_transfer(const Transfer& t, int32_t* stereo, size_t frames, uint64_t first_frame) const {
+  // Frame n lies in slot floor((n * kPitHz * 1e6 - origin * rate * 1e6) / (period * kPitHz * rate)),
+  // followed frame by frame as a quotient and remainder.
   const uint64_t rate = machine_.config().audio_rate_hz;
-  const u128 frame_time = u128{frame} * kPitHz * kMicrosPerSecond;  // in units of 1 / (rate * 1e6)
+  const u128 step = u128{kPitHz} * kMicrosPerSecond;
   const u128 origin = u128{t.origin_tick} * rate * kMicrosPerSecond;
-  if (frame_time < origin) return kNoSample;
-  const uint64_t slot = static_cast<uint64_t>((frame_time - origin) / (u128{t.period_us} * kPitHz * rate));
-  if (slot < t.first_slot || slot >= t.first_slot + t.length) return kNoSample;
-  if (t.silence) return 0;
-  const uint32_t index = static_cast<uint32_t>(slot - t.first_slot);
-  const uint32_t lin = t.dma_base | ((t.dma_offset + index) & 0xFFFFu);
-  return (int32_t{machine_.memory().read8(lin)} - 128) * kSampleScale;
+  const uint64_t per_slot = uint64_t{t.period_us} * kPitHz * rate;
+  const uint64_t step_q = static_cast<uint64_t>(step / per_slot);
+  const uint64_t step_r = static_cast<uint64_t>(step % per_slot);
+  const uint64_t last_slot = t.first_slot + t.length;
+  size_t i = 0;
+  u128 frame_time = u128{first_frame} * step;
+  // Frames before the run's origin hear nothing of it.
+  if (frame_time < origin) {
+    const u128 skip = (origin - frame_time + step - 1) / step;
+    if (skip >= frames) return;
+    i = static_cast<size_t>(skip);
+    frame_time += skip * step;
+  }
+  uint64_t q = static_cast<uint64_t>((frame_time - origin) / per_slot);
+  uint64_t r = static_cast<uint64_t>((frame_time - origin) % per_slot);
+  const Memory& mem = machine_.memory();
+  for (; i < frames && q < last_slot; ++i) {
+    if (q >= t.first_slot) {
+      int32_t v = 0;
+      if (!t.silence) {
+        const uint32_t index = static_cast<uint32_t>(q - t.first_slot);
+        v = (int32_t{mem.read8(t.dma_base | ((t.dma_offset + index) & 0xFFFFu))} - 128) * kSampleScale;
+      }
+      stereo[i * 2] += v;
+      stereo[i * 2 + 1] += v;
+    }
+    q += step_q;
+    r += step_r;
+    if (r >= per_slot) {
+      r -= per_slot;
+      ++q;
+    }
+  }
 }
 
 void SoundBlaster::mix_into(int32_t* stereo, size_t frames, uint64_t first_frame) {
   if (!speaker_on_) return;
-  if (!current_ && !last_) return;
-  for (size_t i = 0; i < frames; ++i) {
-    int32_t v = kNoSample;
-    if (current_ && !halted_) v = sample_at(*current_, first_frame + i);
-    if (v == kNoSample && last_) v = sample_at(*last_, first_frame + i);
-    if (v == kNoSample) continue;
-    stereo[i * 2] += v;
-    stereo[i * 2 + 1] += v;
-  }
+  // The last transfer's slots all lie before the current one's: they never meet in a frame.
+  if (last_) mix_transfer(*last_, stereo, frames, first_frame);
+  if (current_ && !halted_) mix_transfer(*current_, stereo, frames, first_frame);
 }
 
 }  // namespace pc

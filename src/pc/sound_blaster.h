@@ -63,7 +63,7 @@ class SoundBlaster final : public Device, public AudioSource {
   void finish_transfer();
   void halt();
   void resume();
-  int32_t sample_at(const Transfer& t, uint64_t frame) const;
+  void mix_transfer(const Transfer& t, int32_t* stereo, size_t frames, uint64_t first_frame) const;
   void raise_irq();
 
   Machine& machine_;

@@ -83,9 +83,8 @@ TEST(Mixer, MusicIsHeardTheSameOnEveryRunAndSilentWhenSilenced) {
   ASSERT_EQ(a.size(), 2u * 2 * 22050);
   EXPECT_EQ(a, b);
   EXPECT_GT(peak(a, 0, a.size() / 2), 2000);
-  // A tenth of a second after function 03h nothing is left but the chip's own idle output,
-  // a least significant bit of either sign.
-  EXPECT_LE(peak(a, a.size() / 2 + 2 * 2205, a.size()), 1);
+  // A tenth of a second after function 03h nothing is left.
+  EXPECT_EQ(peak(a, a.size() / 2 + 2 * 2205, a.size()), 0);
   const std::vector<int16_t> never = play_song(false);
   EXPECT_EQ(peak(never, 0, never.size()), 0);
 }
