@@ -1,6 +1,7 @@
 #include "pc/sound_devices.h"
 
 #include <memory>
+#include <stdexcept>
 
 #include "pc/ct_voice.h"
 #include "pc/dma_controller.h"
@@ -26,7 +27,13 @@ void install_sound_devices(Machine& machine) {
     machine.add_device(std::move(sb));
   }
   machine.add_device(std::make_unique<CtVoiceDriver>(machine));
-  if (machine.config().fx_driver) machine.add_device(std::make_unique<FxDriver>(machine));
+  if (machine.config().fx_driver) {
+    // Like a resident program that finds too little memory, the driver then stays away.
+    try {
+      machine.add_device(std::make_unique<FxDriver>(machine));
+    } catch (const std::runtime_error&) {
+    }
+  }
   machine.add_device(std::move(mixer));
 }
 

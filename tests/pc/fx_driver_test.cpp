@@ -51,12 +51,53 @@ TEST(FxDriver, IsResidentWithSignaturePspAndEnvironmentAndChainsTheTimer) {
   EXPECT_EQ(m.memory().read32(0x46C), ticks_before + 5);
 }
 
-TEST(FxDriver, NotInstalledWhenTheConfigurationSaysSo) {
-  pc::MachineConfig c;
-  c.fx_driver = false;
-  pc::Machine m(c);
-  EXPECT_EQ(m.find_device<pc::FxDriver>(), nullptr);
-  EXPECT_EQ(m.routine_name(m.vector(0x08)), "bios timer tick");
+TEST(FxDriver, NotInstalledWhenTheConfigurationSaysSoOrMemoryIsShort) {
+  pc::MachineConfig off;
+  off.fx_driver = false;
+  pc::MachineConfig small;
+  small.conventional_kib = 48;  // DOS's own 24 KiB leave too little
+  for (const pc::MachineConfig& c : {off, small}) {
+    pc::Machine m(c);
+    EXPECT_EQ(m.find_device<pc::FxDriver>(), nullptr);
+    EXPECT_EQ(m.routine_name(m.vector(0x08)), "bios timer tick");
+    for (const auto& mcb : m.device<pc::Dos>().memory_chain()) EXPECT_EQ(mcb.owner, 0);
+  }
+}
+
+// A music block written by hand: note-off events (80h), running status, a system exclusive
+// and a meta event on the way.
+TEST(FxDriver, ReadsNoteOffsRunningStatusAndSkipsSystemEvents) {
+  std::vector<uint8_t> file = media::write_cmf(song_at_ticks({}, 100));
+  const uint16_t music = static_cast<uint16_t>(file[0x08] | (file[0x09] << 8));
+  file.resize(music);
+  const std::vector<uint8_t> track = {
+      0x00, 0xC0, 0x01,                    // instrument 1 on channel 0
+      0x00, 0x90, 0x3C, 0x64,              // 0: on
+      0x0A, 0x80, 0x3C, 0x40,              // 10: off by 80h
+      0x00, 0x90, 0x3E, 0x64,              // 10: on
+      0x05, 0x3E, 0x00,                    // 15: off, running status
+      0x00, 0xF0, 0x03, 0x01, 0x02, 0xF7,  // system exclusive
+      0x00, 0xFF, 0x01, 0x02, 'h', 'i',    // text
+      0x05, 0x90, 0x40, 0x64,              // 20: on
+      0x0A, 0x80, 0x40, 0x00,              // 30: off by 80h
+      0x00, 0xFF, 0x2F, 0x00};
+  file.insert(file.end(), track.begin(), track.end());
+  FxBench b;
+  b.write_song("SONG.CMF", file);
+  ASSERT_EQ(b.load("SONG.CMF"), 2);
+  std::vector<std::pair<uint64_t, uint8_t>> b0;
+  b.machine().device<pc::OplChip>().set_write_listener([&](uint8_t index, uint8_t value) {
+    if (index == 0xB0) b0.emplace_back(b.machine().clock().now(), value & 0x20);
+  });
+  b.fx(0x01);
+  const uint64_t start = b.machine().clock().now();
+  b.fx(0x04);
+  b.run_for(ticks_of(40, 100));
+  std::vector<std::pair<uint64_t, uint8_t>> expected;
+  for (auto [tick, key] : {std::pair<uint32_t, uint8_t>{0, 0}, {0, 0x20}, {10, 0}, {10, 0x20}, {15, 0}, {20, 0x20}, {30, 0}})
+    expected.emplace_back(start + ticks_of(tick, 100), key);
+  EXPECT_EQ(b0, expected);  // the first write is the reset at the start
+  EXPECT_FALSE(b.driver().playing());
 }
 
 TEST(FxDriver, ReadsTheSongThroughDosIntoTheItemAreas) {
