@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t src = s.source.linear();
   guards.add(m, src, offset, "the image's segment before the image");
   m.copy_in(src + offset, in.rest(), image_bytes);
-  guards.add(m, src + offset + static_cast<uint32_t>(image_bytes),
-             0x10000 - offset - static_cast<uint32_t>(image_bytes), "the image's segment after the image");
+  guards.add_filled(m, src + offset + static_cast<uint32_t>(image_bytes),
+                    0x10000 - offset - static_cast<uint32_t>(image_bytes), 0x08, "the image's segment after the image");
   const uint32_t dest = s.dest.linear();
   guards.add(m, dest, uint32_t{top} * 320, "the rows above the clip rectangle");
   for (uint32_t row = top; row <= bottom; ++row) {

@@ -9,13 +9,26 @@
 
 #include "data/loader.h"
 #include "pc/bios_keyboard.h"
+#include "pc/ct_voice.h"
 #include "pc/dos.h"
 
 namespace fuzz {
 
-Host::Host(pc::MachineConfig config)
-    : machine(std::move(config)),
-      program(machine, machine.device<pc::Dos>().load_program(rt::Runtime::kImageParas, "")) {}
+namespace {
+
+// DOS loads the program; the CT-VOICE driver is linked into its image, as at boot.
+pc::ProgramImage load(pc::Machine& machine) {
+  pc::ProgramImage image = machine.device<pc::Dos>().load_program(rt::Runtime::kImageParas, "");
+  if (auto* voice = machine.find_device<pc::CtVoiceDriver>())
+    voice->install_entry(rt::Runtime::voice_driver_entry(image));
+  return image;
+}
+
+}  // namespace
+
+Host::Host(pc::MachineConfig config) : machine(std::move(config)), image(load(machine)), program(machine, image) {}
+
+void Host::run_for(uint64_t ticks) { machine.clock().advance_to(machine.clock().now() + ticks); }
 
 pc::FarPtr Host::block(uint32_t size_bytes) {
   pc::FarPtr b = zolk::para_alloc(program, size_bytes);
@@ -48,19 +61,35 @@ void Guards::add(pc::Memory& m, uint32_t lin, uint32_t size_bytes, const char* w
   while (size_bytes > 0) {
     const uint32_t piece = size_bytes < kPeriod ? size_bytes : kPeriod;
     std::memcpy(m.host(lin, piece), pattern_table().data() + lin % kPeriod, piece);
-    areas_.push_back({lin, piece, what});
+    areas_.push_back({lin, piece, what, {}, -1});
     lin += piece;
     size_bytes -= piece;
   }
 }
 
+void Guards::add_filled(pc::Memory& m, uint32_t lin, uint32_t size_bytes, uint8_t fill, const char* what) {
+  m.fill(lin, fill, size_bytes);
+  areas_.push_back({lin, size_bytes, what, {}, fill});
+}
+
+void Guards::keep(const pc::Memory& m, uint32_t lin, uint32_t size_bytes, const char* what) {
+  const uint8_t* at = m.host(lin, size_bytes);
+  areas_.push_back({lin, size_bytes, what, std::vector<uint8_t>(at, at + size_bytes), -1});
+}
+
 void Guards::check(const pc::Memory& m) const {
   for (const Area& a : areas_) {
+    if (a.size_bytes == 0) continue;
     const uint8_t* at = m.host(a.lin, a.size_bytes);
-    const uint8_t* want = pattern_table().data() + a.lin % kPeriod;
-    if (std::memcmp(at, want, a.size_bytes) == 0) continue;
     uint32_t i = 0;
-    while (at[i] == want[i]) ++i;
+    if (a.fill >= 0) {
+      while (i < a.size_bytes && at[i] == a.fill) ++i;
+      if (i == a.size_bytes) continue;
+    } else {
+      const uint8_t* want = a.kept.empty() ? pattern_table().data() + a.lin % kPeriod : a.kept.data();
+      if (std::memcmp(at, want, a.size_bytes) == 0) continue;
+      while (at[i] == want[i]) ++i;
+    }
     char where[128];
     std::snprintf(where, sizeof where, "guard byte %u of %s (linear %05Xh) was written", i,
                   a.what, a.lin + i);

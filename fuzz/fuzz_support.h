@@ -17,17 +17,25 @@
 
 namespace fuzz {
 
-// The program on a machine: DOS has loaded it and its hooks are registered, not run.
+// The program on a machine: DOS has loaded it (with the CT-VOICE driver in its image) and its
+// hooks are registered, not run.
 struct Host {
   explicit Host(pc::MachineConfig config = {});
   pc::Machine machine;
+  // Where DOS loaded the program. Building a machine costs far more than a program, so a target
+  // whose program keeps state from one input to the next builds a new zolk::Program in this
+  // image per input (the same DOS block; heap and static data laid out anew), releasing the
+  // previous one's DOS handles and EMS pages itself.
+  pc::ProgramImage image;
   zolk::Program program;
 
   pc::Memory& mem() { return machine.memory(); }
   // A block of `size_bytes` starting at offset 0 of its own segment, or aborts.
   pc::FarPtr block(uint32_t size_bytes);
-  // Queues keys for the fatal path's key wait, so that a failure ends the call at once.
+  // Queues a key for the fatal path's key wait, so that a failure ends the call at once.
   void queue_keys();
+  // Lets virtual time pass (devices and drivers run), at most `ticks` PIT ticks.
+  void run_for(uint64_t ticks);
 };
 
 // Guard areas: filled with a pattern before the call under test, checked after it. A changed
@@ -36,6 +44,11 @@ struct Host {
 class Guards {
  public:
   void add(pc::Memory& m, uint32_t lin, uint32_t size_bytes, const char* what);
+  // A guard area that code under test reads as data: every byte `fill` (for PKSC images the
+  // end opcode, so that a walk past an input's end stops at once instead of decoding 64 KiB).
+  void add_filled(pc::Memory& m, uint32_t lin, uint32_t size_bytes, uint8_t fill, const char* what);
+  // An area that holds live data (vectors, the program's own): its bytes as they are now.
+  void keep(const pc::Memory& m, uint32_t lin, uint32_t size_bytes, const char* what);
   void check(const pc::Memory& m) const;
 
  private:
@@ -43,6 +56,8 @@ class Guards {
     uint32_t lin;
     uint32_t size_bytes;
     const char* what;
+    std::vector<uint8_t> kept;  // empty: the guard pattern
+    int fill = -1;              // >= 0: every byte holds this value
   };
   std::vector<Area> areas_;
 };

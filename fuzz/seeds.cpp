@@ -7,8 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "media/cmf_writer.h"
 #include "media/indexed_image.h"
+#include "media/pack_builder.h"
+#include "media/pic_encoder.h"
 #include "media/pksc_encoder.h"
+#include "media/sprite_sheet.h"
+#include "media/test_media.h"
+#include "media/voc_writer.h"
+#include "media/zolkvar.h"
 
 namespace {
 
@@ -106,6 +113,97 @@ void draw_sprite_seeds(const fs::path& root) {
     }
 }
 
+bool ends_with(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string base_name(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+// The synthetic media set of the whole-run tests: every medium the title sequence reads.
+void media_seeds(const fs::path& root) {
+  const std::vector<media::PackSource::File> files = media::build_test_media();
+  Corpus ani(root, "ani"), sheet(root, "sheet"), pic(root, "pic"), cmf(root, "cmf"), voc(root, "voc"),
+      config(root, "config");
+  for (const auto& f : files) {
+    const std::string name = base_name(f.path);
+    if (ends_with(name, ".ani")) ani.add(name, f.data);
+    else if (ends_with(name, ".gra")) sheet.add(name, f.data);
+    else if (ends_with(name, ".pic")) pic.add(name, f.data);
+    else if (ends_with(name, ".cmf")) cmf.add(name, f.data);
+    else if (ends_with(name, ".voc")) voc.add(name, f.data);
+    else if (name == "ZOLKVAR.DAT") config.add(name, f.data);
+  }
+  media::PackSource source;
+  for (const auto& f : files)
+    if (f.path != "ZOLKVAR.DAT") source.files.push_back(f);
+  const Bytes pack = media::build_pack(source);
+  Corpus(root, "pack").add("zolkdata.PC", pack);
+  Corpus(root, "pack_reader").add("zolkdata.PC", pack);
+  // A small pack with a file in the game directory, one without extension and long names.
+  media::PackSource small;
+  small.files = {{"readme", {1, 2, 3}},
+                 {"introgra/v2intro1.ani", {4, 5}},
+                 {"introgra/v2intro2.ani", {6}},
+                 {"introgra/averylongname.pic", {7, 8, 9, 10}},
+                 {"songs/v2intro.cmf", {}}};
+  small.dirs = {"empty"};
+  Corpus(root, "pack").add("small.PC", media::build_pack(small));
+  Corpus(root, "pack_reader").add("small.PC", media::build_pack(small));
+}
+
+void more_pictures(const fs::path& root) {
+  Corpus c(root, "pic");
+  for (size_t codes : {size_t{4}, size_t{8}, size_t{20}})
+    c.add("gradient" + std::to_string(codes) + ".pic",
+          media::encode_pic(gradient(320, 200), media::test_picture_palette(), {.code_count = codes}));
+}
+
+void more_containers(const fs::path& root) {
+  media::DacPalette palette{};
+  for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(i % 64);
+  Corpus(root, "ani").add("gradients.ani", media::build_ani(palette, pksc_images()));
+  Corpus(root, "sheet").add("gradients.gra", media::build_sprite_sheet(pksc_images()));
+}
+
+void more_configs(const fs::path& root) {
+  Corpus c(root, "config");
+  c.add("reordered", media::write_zolkvar({{"MUSIK", 0}, {"SB_INT", 13}, {"SB_IO", 0x0D0D}}));
+  c.add("twice", media::write_zolkvar({{"MUSIK", 1}, {"MUSIK", 0}, {"SB_IO", 0x220}}));
+}
+
+void more_voices(const fs::path& root) {
+  Corpus c(root, "voc");
+  std::vector<uint8_t> samples(300);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(128 + (i % 40) - 20);
+  const uint8_t tc = media::voc_time_constant(11025);
+  c.add("blocks.voc", media::VocBuilder()
+                          .text("zolk")
+                          .marker(7)
+                          .repeat_start(2)
+                          .sound(samples, tc)
+                          .silence(400, tc)
+                          .repeat_end()
+                          .extended(0xD000, 0, 0)
+                          .sound(samples, tc)
+                          .continuation(samples)
+                          .new_format(samples, 8000, 8, 1, 0)
+                          .finish());
+  c.add("endless.voc", media::VocBuilder().repeat_start(0xFFFF).sound(samples, tc).repeat_end().finish());
+}
+
+void more_songs(const fs::path& root) {
+  media::CmfSong song;
+  song.instruments.resize(3);
+  song.instruments[1].feedback_connection = 0x01;
+  song.rhythm_mode = true;
+  song.programs = {{0, 1, 1}, {10, 2, 2}};
+  for (uint8_t ch : {uint8_t{0}, uint8_t{1}, uint8_t{2}, uint8_t{11}, uint8_t{15}})
+    for (uint32_t k = 0; k < 6; ++k)
+      song.notes.push_back({k * 24 + ch, 20, ch, static_cast<uint8_t>(48 + k * 3 + ch), 90});
+  song.title = "zolk";
+  Corpus(root, "cmf").add("rhythm.cmf", media::write_cmf(song));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,5 +214,11 @@ int main(int argc, char** argv) {
   const fs::path root = argv[1];
   decode_frame_seeds(root);
   draw_sprite_seeds(root);
+  media_seeds(root);
+  more_pictures(root);
+  more_containers(root);
+  more_configs(root);
+  more_voices(root);
+  more_songs(root);
   return 0;
 }
