@@ -6,14 +6,20 @@
 
 namespace host {
 
+pc::ProgramImage load_program(pc::Machine& machine, const std::string& command_tail) {
+  pc::ProgramImage image =
+      machine.device<pc::Dos>().load_program(rt::Runtime::kImageParas, command_tail);
+  // The CT-VOICE driver is a code segment of the program's own image.
+  if (auto* voice = machine.find_device<pc::CtVoiceDriver>())
+    voice->install_entry(rt::Runtime::voice_driver_entry(image));
+  return image;
+}
+
 int run_program(pc::Machine& machine, const std::vector<std::string>& program_args,
                 const std::function<void(zolk::Program&)>& inspect) {
   std::string tail;
   for (const auto& a : program_args) tail += (tail.empty() ? "" : " ") + a;
-  pc::ProgramImage image = machine.device<pc::Dos>().load_program(rt::Runtime::kImageParas, tail);
-  // The CT-VOICE driver is a code segment of the program's own image.
-  if (auto* voice = machine.find_device<pc::CtVoiceDriver>())
-    voice->install_entry(rt::Runtime::voice_driver_entry(image));
+  pc::ProgramImage image = load_program(machine, tail);
   try {
     zolk::Program program(machine, image);
     int code = program.run();

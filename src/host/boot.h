@@ -14,6 +14,10 @@ struct Program;
 
 namespace host {
 
+// Loads the program through DOS with `command_tail` (the arguments joined by blanks) and links
+// the CT-VOICE driver into its image.
+pc::ProgramImage load_program(pc::Machine& machine, const std::string& command_tail);
+
 // Runs the program with `program_args` as its command line and returns its exit code.
 // `inspect`, when given, sees the program after it has ended (tests read its state).
 // pc::MachineStop (a front-end ending the run) propagates.

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/program.h"
+#include "host/boot.h"
 #include "pc/bios_keyboard.h"
 #include "pc/bios_video.h"
-#include "pc/ct_voice.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
 #include "pc/mouse_driver.h"
@@ -54,14 +54,9 @@ class Scenario {
   void hash_at(uint64_t retrace) { hashes_wanted_.push_back(retrace); }
   void frame_at(uint64_t retrace) { frames_wanted_.push_back(retrace); }
 
-  // Runs the program to its end and returns its exit code. Boots as host::run_program does,
-  // keeping the program at hand for the probes.
+  // Runs the program to its end and returns its exit code, keeping it at hand for the probes.
   int run(const std::string& command_tail = "") {
-    pc::ProgramImage image =
-        machine_.device<pc::Dos>().load_program(rt::Runtime::kImageParas, command_tail);
-    if (auto* voice = machine_.find_device<pc::CtVoiceDriver>())
-      voice->install_entry(rt::Runtime::voice_driver_entry(image));
-    program_ = std::make_unique<zolk::Program>(machine_, image);
+    program_ = std::make_unique<zolk::Program>(machine_, host::load_program(machine_, command_tail));
     deliver(0);
     try {
       exit_code_ = program_->run();
