@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "gfx/block_ops.h"
+
 namespace zolk::pic {
 
 namespace {
@@ -23,6 +25,18 @@ class Reader {
     return true;
   }
   uint32_t pos() const { return pos_; }
+  // Copies the ordinary bytes from here up to the next code, at most room of them.
+  uint32_t copy_ordinary(const std::array<uint8_t, 256>& code, uint8_t* out, uint32_t room) {
+    const uint32_t start = pos_;
+    const uint32_t end = n_ - pos_ < room ? n_ : pos_ + room;
+    uint32_t at = pos_;
+    while (at < end && code[in_[at]] == 0) {
+      out[at - start] = in_[at];
+      ++at;
+    }
+    pos_ = at;
+    return at - start;
+  }
   void seek(uint32_t pos) { pos_ = pos; }
 
  private:
@@ -61,13 +75,14 @@ UnpackResult unpack(const uint8_t* in, uint32_t in_bytes, uint8_t* out, uint32_t
   uint32_t p = 0;
   auto room = [&](uint32_t n) { return out_capacity - p >= n; };
   while (r.has(1)) {
+    // Ordinary bytes go straight through, as many as come in a row.
+    const uint32_t literals = r.copy_ordinary(code, out + p, out_capacity - p);
+    p += literals;
+    if (!r.has(1)) break;
     const uint8_t byte = r.u8();
     const uint8_t c = code[byte];
-    if (c == 0) {
-      if (!room(1)) break;
-      out[p++] = byte;
-      continue;
-    }
+    if (c == 0) break;  // an ordinary byte with no room left
+
     uint32_t count = 0, distance = 0, value = 0, pair = 0, delta = 0;
     if (c <= 2) {  // fill; count 0 ends the stream
       if (!r.operand(c == 1, &count)) break;
@@ -76,7 +91,7 @@ UnpackResult unpack(const uint8_t* in, uint32_t in_bytes, uint8_t* out, uint32_t
         break;
       }
       if (!r.operand(false, &value) || !room(count)) break;
-      std::memset(out + p, static_cast<int>(value), count);
+      fill_run(out + p, static_cast<uint8_t>(value), count);
       p += count;
     } else if (c == 7 || c == 8) {  // pair fill
       if (!r.operand(c == 7, &count) || !r.operand(true, &pair) || !room(2 * count)) break;
@@ -100,18 +115,12 @@ UnpackResult unpack(const uint8_t* in, uint32_t in_bytes, uint8_t* out, uint32_t
         if (distance < 2 || distance > p) break;
         const uint8_t* src = out + p - distance;
         uint8_t* dst = out + p;
-        if (with_delta) {
-          for (uint32_t i = 0; i < count; ++i) dst[i] = static_cast<uint8_t>(src[i] + delta);
-        } else if (distance >= count) {
-          std::memcpy(dst, src, count);
+        if (distance >= 8) {
+          if (with_delta) move_run_adding(dst, src, count, static_cast<uint8_t>(delta));
+          else move_run(dst, src, count);
         } else {
-          // Overlapping: the pattern of `distance` bytes repeats; copy it in pieces that
-          // never overlap their source.
-          for (uint32_t done = 0; done < count;) {
-            const uint32_t n = count - done < distance ? count - done : distance;
-            std::memcpy(dst + done, src + done, n);
-            done += n;
-          }
+          // A short pattern repeats: byte by byte.
+          for (uint32_t i = 0; i < count; ++i) dst[i] = static_cast<uint8_t>(src[i] + delta);
         }
       } else {
         if (distance < 1 || distance + count - 1 > p) break;

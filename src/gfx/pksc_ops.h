@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "gfx/block_ops.h"
 #include "gfx/keep_mask.h"
 
 namespace zolk::pksc {
@@ -67,32 +68,6 @@ inline bool has_magic(const Stream& s) {
   return s.end >= 4 && s.bytes[0] == 'P' && s.bytes[1] == 'K' && s.bytes[2] == 'S' && s.bytes[3] == 'C';
 }
 
-// Block move and fill for runs of up to a few hundred bytes, inline: 8-byte words, the last
-// one overlapping its predecessor. Each word is read before it is stored.
-inline void move_run(uint8_t* d, const uint8_t* src, uint32_t n) {
-  if (n < 8) {
-    for (uint32_t i = 0; i < n; ++i) d[i] = src[i];
-    return;
-  }
-  uint64_t v;
-  for (uint32_t i = 0; i + 8 < n; i += 8) {
-    std::memcpy(&v, src + i, 8);
-    std::memcpy(d + i, &v, 8);
-  }
-  std::memcpy(&v, src + n - 8, 8);
-  std::memcpy(d + n - 8, &v, 8);
-}
-
-inline void fill_run(uint8_t* d, uint8_t value, uint32_t n) {
-  if (n < 8) {
-    for (uint32_t i = 0; i < n; ++i) d[i] = value;
-    return;
-  }
-  const uint64_t v = value * 0x0101010101010101ull;
-  for (uint32_t i = 0; i + 8 < n; i += 8) std::memcpy(d + i, &v, 8);
-  std::memcpy(d + n - 8, &v, 8);
-}
-
 // Drawing direction: rightward, or leftward when mirrored. Positions are 16-bit offsets.
 template <bool kMirror>
 constexpr uint16_t advance(uint16_t w, uint32_t n) {
@@ -110,8 +85,7 @@ inline void put_copy(uint8_t* dest, uint16_t w, const uint8_t* src, uint32_t n) 
     }
   } else {
     if (w < kDestBytes && uint32_t{w} + 1 >= n) {
-      uint8_t* d = dest + w;
-      for (uint32_t i = 0; i < n; ++i) d[-static_cast<int32_t>(i)] = src[i];
+      move_run_reversed(dest + w + 1 - n, src, n);
       return;
     }
   }
