@@ -6,6 +6,7 @@
 
 #include "host/headless/headless_run.h"
 #include "media/frame_png.h"
+#include "media/wav_writer.h"
 #include "tools/command.h"
 
 namespace tools {
@@ -22,6 +23,8 @@ constexpr const char* kUsage =
     "  --text FILE         write the last text screen shown (UTF-8)\n"
     "  --shot N:FILE.png   the screen as shown at the start of retrace N (repeatable)\n"
     "  --hashes FILE       the frame hash at every retrace, one per line\n"
+    "  --wav FILE          record the sound (stereo 16-bit PCM)\n"
+    "  --rate HZ           sound sample rate (default 44100)\n"
     "  --cwd DOSPATH       the DOS directory GAMEDIR is mounted as (default C:\\)\n"
     "  --memory KIB        conventional memory (default 640)\n"
     "  --mono              monochrome display adapter\n"
@@ -57,6 +60,8 @@ int cmd_run(const Args& args) {
   host::HeadlessOptions o;
   std::string game_dir, summary_path, text_path, hashes_path;
   std::vector<std::string> shot_errors;
+  std::string wav_path;
+  media::WavBuffer wav;
   try {
     for (size_t i = 0; i < args.size(); ++i) {
       const std::string& a = args[i];
@@ -88,6 +93,12 @@ int cmd_run(const Args& args) {
           std::string error;
           if (!media::write_frame_png(file, f, &error)) shot_errors.push_back(error);
         });
+      } else if (a == "--wav") {
+        wav_path = value();
+      } else if (a == "--rate") {
+        o.machine.audio_rate_hz = number<uint32_t>(a, value());
+        if (o.machine.audio_rate_hz < 8000 || o.machine.audio_rate_hz > 192000)
+          throw std::invalid_argument("--rate must be 8000..192000");
       } else if (a == "--cwd") {
         o.machine.dos_mount = o.machine.dos_cwd = value();
       } else if (a == "--memory") {
@@ -130,6 +141,10 @@ int cmd_run(const Args& args) {
     return 2;
   }
   o.machine.game_dir = game_dir;
+  if (!wav_path.empty()) {
+    wav.rate_hz = o.machine.audio_rate_hz;
+    o.audio_sink = [&wav](const int16_t* interleaved, size_t frames) { wav.append(interleaved, frames); };
+  }
 
   host::HeadlessResult r;
   try {
@@ -152,6 +167,13 @@ int cmd_run(const Args& args) {
     for (const auto& row : r.text_screen) text += row + "\n";
     if (!write_text_file(text_path, text)) {
       std::fprintf(stderr, "zolktool run: cannot write '%s'\n", text_path.c_str());
+      ok = false;
+    }
+  }
+  if (!wav_path.empty()) {
+    std::string error;
+    if (!media::write_wav(wav_path, wav, &error)) {
+      std::fprintf(stderr, "zolktool run: %s\n", error.c_str());
       ok = false;
     }
   }

@@ -10,6 +10,7 @@
 #include "pc/bios_video.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
+#include "pc/mixer.h"
 #include "pc/mouse_driver.h"
 #include "pc/pit.h"
 #include "pc/realtime_pacer.h"
@@ -97,6 +98,10 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
     if (handle == 2) result.standard_error.append(bytes);
     std::fwrite(bytes.data(), 1, bytes.size(), handle == 2 ? stderr : stdout);
   });
+
+  if (options.audio_sink) {
+    if (auto* mixer = m.find_device<pc::Mixer>()) mixer->set_sink(options.audio_sink);
+  }
 
   ScriptPlayer player(m, options.script);
   m.vga().add_retrace_listener([&](const pc::Vga& vga) {
