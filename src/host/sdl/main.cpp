@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/sdl/quiet_stderr.h"
 #include "host/sdl/window_run.h"
 
 namespace {
@@ -32,6 +33,15 @@ void print_help() {
       "\n"
       "keys: F12 or Ctrl+F5 screenshot (zolkNNNN.png in the current directory), Pause or\n"
       "Alt+Pause pause (any key resumes), Alt+Enter full screen; closing the window ends the run.\n");
+}
+
+// SDL falls back to an invisible video driver when there is no display; that counts as none
+// unless it was asked for by name (SDL_VIDEODRIVER).
+bool has_display() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked && *asked) return true;
+  return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
 }
 
 int usage_error(const std::string& message) {
@@ -72,9 +82,15 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  int init = 0;
+  {
+    host::sdl::QuietStderr quiet;
+    init = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+  if (init != 0 || !has_display()) {
     std::fprintf(stderr, "zolk: no display (%s); 'zolktool run' runs the program without one\n",
-                 SDL_GetError());
+                 init != 0 ? SDL_GetError() : "only an invisible video driver");
+    SDL_Quit();
     return kExitNoDisplay;
   }
   int code = 0;

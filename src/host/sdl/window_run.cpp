@@ -9,6 +9,7 @@
 #include "host/boot.h"
 #include "host/sdl/audio_output.h"
 #include "host/sdl/input_router.h"
+#include "host/sdl/quiet_stderr.h"
 #include "host/sdl/screenshot.h"
 #include "host/sdl/run_stats.h"
 #include "host/sdl/sdl_pacer.h"
@@ -155,10 +156,13 @@ class WindowRun {
 std::unique_ptr<AudioOutput> open_audio(uint32_t rate_hz) {
   std::string error;
   std::unique_ptr<AudioOutput> audio;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-    error = SDL_GetError();
-  else
-    audio = AudioOutput::open(rate_hz, &error);
+  {
+    QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+      error = SDL_GetError();
+    else
+      audio = AudioOutput::open(rate_hz, &error);
+  }
   if (!audio) std::fprintf(stderr, "zolk: no audio device (%s); running without sound\n", error.c_str());
   return audio;
 }
