@@ -1,6 +1,7 @@
 #include "host/sdl/audio_output.h"
 
-#include <vector>
+#include <algorithm>
+
 
 namespace host::sdl {
 
@@ -20,7 +21,7 @@ AudioOutput::Levels AudioOutput::levels_for_rate(uint32_t rate_hz) {
   while (buffer * 2 <= frames_for_ms(rate_hz, 6)) buffer *= 2;
   // The machine makes samples at least once per retrace (14.3 ms), so the cushion covers one
   // retrace and a little more.
-  return {buffer, frames_for_ms(rate_hz, 20), frames_for_ms(rate_hz, 60)};
+  return {buffer, frames_for_ms(rate_hz, 20), frames_for_ms(rate_hz, 60), frames_for_ms(rate_hz, 8)};
 }
 
 std::unique_ptr<AudioOutput> AudioOutput::open(uint32_t rate_hz, std::string* error) {
@@ -64,7 +65,37 @@ void AudioOutput::queue(const int16_t* interleaved, size_t frames) {
     frames_dropped_ += frames;
     return;
   }
-  SDL_QueueAudio(device_, interleaved, static_cast<Uint32>(frames * kBytesPerFrame));
+  window_low_ = std::min(window_low_, queued);
+  window_frames_ += static_cast<uint32_t>(frames);
+  if (window_frames_ >= rate_hz_ / 4) {
+    // Just before a chunk the queue holds the target, less what the device took meanwhile.
+    const uint32_t expected_low = levels_.target_frames - std::min(levels_.target_frames, levels_.device_buffer_frames);
+    drift_ = window_low_ > levels_.target_frames + levels_.slack_frames  ? 1
+             : window_low_ + levels_.slack_frames < expected_low          ? -1
+                                                                         : 0;
+    window_frames_ = 0;
+    window_low_ = UINT32_MAX;
+  }
+  const int drift = drift_;
+  if (drift == 0) {
+    SDL_QueueAudio(device_, interleaved, static_cast<Uint32>(frames * kBytesPerFrame));
+    return;
+  }
+  constexpr size_t kEvery = 128;
+  adjusted_.clear();
+  for (size_t i = 0; i < frames; ++i) {
+    const bool marked = i % kEvery == kEvery / 2;
+    if (marked && drift > 0) {
+      ++frames_adjusted_;
+      continue;
+    }
+    adjusted_.insert(adjusted_.end(), interleaved + i * 2, interleaved + i * 2 + 2);
+    if (marked && drift < 0) {
+      --frames_adjusted_;
+      adjusted_.insert(adjusted_.end(), interleaved + i * 2, interleaved + i * 2 + 2);
+    }
+  }
+  SDL_QueueAudio(device_, adjusted_.data(), static_cast<Uint32>(adjusted_.size() / 2 * kBytesPerFrame));
 }
 
 void AudioOutput::set_paused(bool paused) { SDL_PauseAudioDevice(device_, paused ? 1 : 0); }

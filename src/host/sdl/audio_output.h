@@ -1,8 +1,11 @@
 // The machine's sound on an SDL audio device. Samples are made as virtual time advances, which
 // the pacer keeps at the wall clock, and queued to the device with a small cushion, so a
 // sample reaches the speaker a few tens of milliseconds after its virtual time. The queue is
-// kept near its target: after a gap it is refilled with silence, and when the device's clock
-// and the wall clock drift apart far enough to let it grow, whole chunks are left out.
+// kept near its target, since the sound card's clock and the wall clock drift apart slowly:
+// the lowest fill of each quarter second (just before the machine's next chunk) is compared
+// with the target, and for the next quarter second one frame in 128 is left out while it
+// stays high, or doubled while it stays low (inaudible); only beyond the bounds is a chunk
+// left out, or, after the queue ran dry, the cushion refilled with silence.
 #pragma once
 
 #include <SDL.h>
@@ -11,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace host::sdl {
 
@@ -21,6 +25,7 @@ class AudioOutput {
     uint32_t device_buffer_frames;  // what the device takes from the queue at a time
     uint32_t target_frames;         // cushion kept queued ahead of the device
     uint32_t max_frames;            // beyond this, incoming samples are left out
+    uint32_t slack_frames;          // drift from the target allowed before correcting
   };
   static Levels levels_for_rate(uint32_t rate_hz);
 
@@ -41,6 +46,8 @@ class AudioOutput {
   // What the queue did so far: refills after running dry, frames left out to stay in bounds.
   uint64_t refills() const { return refills_; }
   uint64_t frames_dropped() const { return frames_dropped_; }
+  // Frames left out (negative: doubled) to follow the sound card's clock.
+  int64_t frames_adjusted() const { return frames_adjusted_; }
 
  private:
   AudioOutput(SDL_AudioDeviceID device, uint32_t rate_hz, Levels levels)
@@ -53,6 +60,11 @@ class AudioOutput {
   bool started_ = false;
   uint64_t refills_ = 0;
   uint64_t frames_dropped_ = 0;
+  int64_t frames_adjusted_ = 0;
+  int drift_ = 0;                  // +1 leave frames out, -1 double frames, 0 neither
+  uint32_t window_frames_ = 0;     // frames queued in the current quarter second
+  uint32_t window_low_ = UINT32_MAX;  // the lowest fill seen in it
+  std::vector<int16_t> adjusted_;
 };
 
 }  // namespace host::sdl

@@ -59,10 +59,11 @@ std::string RunStats::report(const Extras& extras) const {
     const double mean_ms = queue_samples_ ? queue_sum_frames_ / static_cast<double>(queue_samples_) * ms_per_frame : 0;
     len = std::snprintf(buf, sizeof buf,
                         "zolk: audio queue at retraces: mean %.1f ms, max %.1f ms; device buffer %.1f ms; "
-                        "%llu refills, %llu frames left out\n",
+                        "%llu refills, %llu frames left out, %lld frames left out (-: doubled) to follow the card\n",
                         mean_ms, queue_max_frames_ * ms_per_frame, extras.device_buffer_frames * ms_per_frame,
                         static_cast<unsigned long long>(extras.refills),
-                        static_cast<unsigned long long>(extras.frames_dropped));
+                        static_cast<unsigned long long>(extras.frames_dropped),
+                        static_cast<long long>(extras.frames_adjusted));
     out.append(buf, static_cast<size_t>(std::max(len, 0)));
   }
   return out;

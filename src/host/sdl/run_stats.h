@@ -25,6 +25,7 @@ class RunStats {
     bool audio = false;
     uint32_t audio_rate_hz = 0, device_buffer_frames = 0;
     uint64_t refills = 0, frames_dropped = 0;
+    int64_t frames_adjusted = 0;
   };
   std::string report(const Extras& extras) const;
 

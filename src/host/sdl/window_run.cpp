@@ -57,6 +57,7 @@ class WindowRun {
       extras.device_buffer_frames = audio_->levels().device_buffer_frames;
       extras.refills = audio_->refills();
       extras.frames_dropped = audio_->frames_dropped();
+      extras.frames_adjusted = audio_->frames_adjusted();
     }
     std::fprintf(stderr, "%s", stats_.report(extras).c_str());
   }
