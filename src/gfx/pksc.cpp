@@ -71,15 +71,19 @@ template <bool kMirror>
 void scaled_loop(Stream s, uint8_t* dest, uint16_t r, uint16_t row_step, const Reduction& red) {
   uint16_t w = r;
   uint16_t row = 0, col = 0;  // counters modulo b
+  // A copy visits only its kept pixels, jumping over the dropped ones by the mask's gaps.
   auto copy = [&](uint32_t n) {
     if (!s.has(n)) return false;
-    for (uint32_t i = 0; i < n; ++i) {
-      if (red.kept(col)) {
-        put_pixel(dest, w, s.bytes[s.pos + i]);
-        w = advance<kMirror>(w, 1);
-      }
-      col = red.next(col);
+    const uint8_t* src = s.bytes + s.pos;
+    uint16_t ph = col;
+    for (uint32_t i = red.gap[ph]; i < n; i += 1u + red.gap[ph]) {
+      ph = static_cast<uint16_t>(ph + red.gap[ph]);
+      if (ph >= red.b) ph = static_cast<uint16_t>(ph - red.b);
+      put_pixel(dest, w, src[i]);
+      w = advance<kMirror>(w, 1);
+      ph = red.next(ph);
     }
+    col = static_cast<uint16_t>((col + n) % red.b);
     s.pos += n;
     return true;
   };

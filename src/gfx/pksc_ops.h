@@ -123,15 +123,25 @@ struct Reduction {
   uint16_t a;
   uint16_t b;
   KeepMask keep;
+  // Per phase: how many dropped entries come before the next kept one (0 when it is kept).
+  std::array<uint8_t, kMaxReducedDenominator> gap;
+  // kept_before[i]: kept entries among phases 0 .. i - 1.
+  std::array<uint8_t, kMaxReducedDenominator + 1> kept_before;
 
   bool kept(uint16_t phase) const { return keep[phase] != 0; }
   uint16_t next(uint16_t phase) const { return static_cast<uint16_t>(phase + 1 == b ? 0 : phase + 1); }
-  // Kept columns among n starting at *phase, counted a per whole period; advances *phase.
+  // Kept columns among n starting at *phase: a per whole period, the rest from the counts
+  // per phase; advances *phase.
   uint32_t count_kept(uint16_t* phase, uint32_t n) const {
+    const uint32_t from = *phase;
+    const uint32_t to = from + n % b;
     uint32_t kept_n = (n / b) * a;
-    for (uint32_t rest = n % b; rest > 0; --rest) {
-      kept_n += keep[*phase] != 0;
-      *phase = next(*phase);
+    if (to <= b) {
+      kept_n += static_cast<uint32_t>(kept_before[to] - kept_before[from]);
+      *phase = static_cast<uint16_t>(to == b ? 0 : to);
+    } else {
+      kept_n += static_cast<uint32_t>(a - kept_before[from] + kept_before[to - b]);
+      *phase = static_cast<uint16_t>(to - b);
     }
     return kept_n;
   }
@@ -145,6 +155,17 @@ inline bool make_reduction(Reduction& red, uint16_t num, uint16_t den) {
   red.b = static_cast<uint16_t>(den / g);
   if (red.b > kMaxReducedDenominator) return false;
   build_keep_mask(red.keep, red.a, red.b);
+  red.kept_before[0] = 0;
+  for (uint16_t ph = 0; ph < red.b; ++ph)
+    red.kept_before[ph + 1] = static_cast<uint8_t>(red.kept_before[ph] + (red.keep[ph] ? 1 : 0));
+  // Walk the period backwards from a kept phase, so that every phase's successor is known.
+  uint16_t kept = 0;
+  while (!red.keep[kept]) ++kept;
+  red.gap[kept] = 0;
+  for (uint16_t step = 1; step < red.b; ++step) {
+    const auto ph = static_cast<uint16_t>((kept + red.b - step) % red.b);
+    red.gap[ph] = red.keep[ph] ? 0 : static_cast<uint8_t>(1 + red.gap[red.next(ph)]);
+  }
   return true;
 }
 

@@ -60,6 +60,33 @@ TEST(KeepMask, GreatestCommonDivisorByRemainders) {
   EXPECT_EQ(zolk::gcd_u16(2, 402), 2);
 }
 
+// The reduction's shortcuts (kept columns counted per period and per phase, gaps to the next
+// kept entry) agree with testing the mask entry by entry.
+TEST(KeepMask, ReductionShortcutsAgreeWithTheMask) {
+  for (uint16_t b = 2; b <= 200; b = static_cast<uint16_t>(b + (b < 40 ? 1 : 7))) {
+    for (uint16_t a = 1; a < b; a = static_cast<uint16_t>(a + (b < 40 ? 1 : 5))) {
+      zolk::pksc::Reduction red;
+      ASSERT_TRUE(zolk::pksc::make_reduction(red, a, b));
+      const uint16_t g = zolk::gcd_u16(a, b);
+      ASSERT_EQ(red.a, a / g);
+      ASSERT_EQ(red.b, b / g);
+      for (uint16_t phase = 0; phase < red.b; ++phase) {
+        uint16_t next = phase;
+        uint32_t gap = 0;
+        while (!red.kept(next)) next = red.next(next), ++gap;
+        ASSERT_EQ(red.gap[phase], gap) << a << "/" << b << " phase " << phase;
+        for (uint32_t n : {0u, 1u, 2u, 17u, 199u, 200u, 201u, 335u}) {
+          uint16_t ph = phase, walk = phase;
+          uint32_t want = 0;
+          for (uint32_t i = 0; i < n; ++i, walk = red.next(walk)) want += red.kept(walk);
+          ASSERT_EQ(red.count_kept(&ph, n), want) << a << "/" << b << " phase " << phase << " n " << n;
+          ASSERT_EQ(ph, walk);
+        }
+      }
+    }
+  }
+}
+
 // --- decode_frame ---
 
 struct DecodeFrame : GfxTest {
