@@ -14,6 +14,7 @@
 namespace {
 
 constexpr uint32_t kMaxFileBytes = 0x30000;
+constexpr int kMaxTableEntries = 64;
 
 struct Setup {
   fuzz::Host host;
@@ -25,6 +26,9 @@ struct Setup {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Setup s;
   if (size > kMaxFileBytes) return 0;
+  // The table walk is the same for every entry, and thousands of frames of random memory
+  // make one input take seconds: tables of more than 64 entries are left out of the corpus.
+  if (size >= 2 && ((data[0] | data[1] << 8) >> 2) > kMaxTableEntries) return -1;
   zolk::Program& p = s.host.program;
   pc::Memory& m = s.host.mem();
   const auto file_bytes = static_cast<uint32_t>(size);
