@@ -1,18 +1,18 @@
-#include "host/sdl/cp437_font.h"
+#include "host/cp437_font.h"
 
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
-namespace host::sdl {
+namespace host {
 
 namespace {
 
 using Font = std::array<Glyph, 256>;
 
 constexpr const char* kGlyphs =
-#include "host/sdl/cp437_glyphs.inc"
+#include "host/cp437_glyphs.inc"
     ;
 
 uint8_t parse_row(const std::string& pattern) {
@@ -205,4 +205,4 @@ const Glyph& cp437_glyph(uint8_t c) {
   return font[c];
 }
 
-}  // namespace host::sdl
+}  // namespace host

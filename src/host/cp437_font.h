@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-namespace host::sdl {
+namespace host {
 
 inline constexpr int kGlyphWidth = 8;
 inline constexpr int kGlyphHeight = 16;
@@ -15,4 +15,4 @@ using Glyph = std::array<uint8_t, kGlyphHeight>;
 // The glyph of CP437 character `c`.
 const Glyph& cp437_glyph(uint8_t c);
 
-}  // namespace host::sdl
+}  // namespace host

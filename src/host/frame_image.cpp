@@ -1,11 +1,11 @@
-#include "host/sdl/frame_image.h"
+#include "host/frame_image.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "host/sdl/cp437_font.h"
+#include "host/cp437_font.h"
 
-namespace host::sdl {
+namespace host {
 
 namespace {
 
@@ -101,4 +101,4 @@ bool same_picture(const pc::Frame& a, const pc::Frame& b) {
          cursor_on(a) == cursor_on(b) && blink_on(a) == blink_on(b);
 }
 
-}  // namespace host::sdl
+}  // namespace host

@@ -8,7 +8,7 @@
 
 #include "pc/vga.h"
 
-namespace host::sdl {
+namespace host {
 
 struct Image {
   int width = 0, height = 0;
@@ -30,4 +30,4 @@ void render_frame(const pc::Frame& frame, Image& image);
 // True when the two frames look the same on the screen (so the second need not be drawn again).
 bool same_picture(const pc::Frame& a, const pc::Frame& b);
 
-}  // namespace host::sdl
+}  // namespace host

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "host/frame_png.h"
 #include "host/headless/headless_run.h"
-#include "media/frame_png.h"
 #include "media/wav_writer.h"
 #include "tools/command.h"
 
@@ -24,6 +24,7 @@ constexpr const char* kUsage =
     "  --shot N:FILE.png   the screen as shown at the start of retrace N (repeatable)\n"
     "  --hashes FILE       the frame hash at every retrace, one per line\n"
     "  --wav FILE          record the sound (stereo 16-bit PCM)\n"
+    "  --contact-sheet FILE.png[:EVERY]  the screen every EVERY retraces (default 200), side by side\n"
     "  --rate HZ           sound sample rate (default 44100)\n"
     "  --cwd DOSPATH       the DOS directory GAMEDIR is mounted as (default C:\\)\n"
     "  --memory KIB        conventional memory (default 640)\n"
@@ -60,7 +61,9 @@ int cmd_run(const Args& args) {
   host::HeadlessOptions o;
   std::string game_dir, summary_path, text_path, hashes_path;
   std::vector<std::string> shot_errors;
-  std::string wav_path;
+  std::string wav_path, sheet_path;
+  uint64_t sheet_every = 200;
+  std::vector<pc::Frame> sheet_frames;
   media::WavBuffer wav;
   try {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -91,10 +94,17 @@ int cmd_run(const Args& args) {
         std::string file = v.substr(colon + 1);
         o.shots.emplace_back(n, [file, &shot_errors](const pc::Frame& f) {
           std::string error;
-          if (!media::write_frame_png(file, f, &error)) shot_errors.push_back(error);
+          if (!host::write_frame_png(file, f, &error)) shot_errors.push_back(error);
         });
       } else if (a == "--wav") {
         wav_path = value();
+      } else if (a == "--contact-sheet") {
+        sheet_path = value();
+        if (auto colon = sheet_path.rfind(':'); colon != std::string::npos) {
+          sheet_every = number<uint64_t>(a, sheet_path.substr(colon + 1));
+          sheet_path.resize(colon);
+          if (sheet_every == 0) throw std::invalid_argument("--contact-sheet needs EVERY > 0");
+        }
       } else if (a == "--rate") {
         o.machine.audio_rate_hz = number<uint32_t>(a, value());
         if (o.machine.audio_rate_hz < 8000 || o.machine.audio_rate_hz > 192000)
@@ -141,6 +151,12 @@ int cmd_run(const Args& args) {
     return 2;
   }
   o.machine.game_dir = game_dir;
+  if (!sheet_path.empty()) {
+    o.frame_sink = [&sheet_frames, sheet_every](const pc::Frame& f) {
+      if (f.retrace % sheet_every == 0) sheet_frames.push_back(f);
+    };
+    o.frame_sink_every = sheet_every;
+  }
   if (!wav_path.empty()) {
     wav.rate_hz = o.machine.audio_rate_hz;
     o.audio_sink = [&wav](const int16_t* interleaved, size_t frames) { wav.append(interleaved, frames); };
@@ -173,6 +189,13 @@ int cmd_run(const Args& args) {
   if (!wav_path.empty()) {
     std::string error;
     if (!media::write_wav(wav_path, wav, &error)) {
+      std::fprintf(stderr, "zolktool run: %s\n", error.c_str());
+      ok = false;
+    }
+  }
+  if (!sheet_path.empty()) {
+    std::string error;
+    if (!host::write_contact_sheet(sheet_path, sheet_frames, 4, &error)) {
       std::fprintf(stderr, "zolktool run: %s\n", error.c_str());
       ok = false;
     }

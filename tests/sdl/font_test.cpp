@@ -1,4 +1,4 @@
-#include "host/sdl/cp437_font.h"
+#include "host/cp437_font.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "host/sdl/frame_image.h"
+#include "host/frame_image.h"
 
 #include <gtest/gtest.h>
 
-#include "host/sdl/cp437_font.h"
+#include "host/cp437_font.h"
 
 namespace host::sdl {
 namespace {

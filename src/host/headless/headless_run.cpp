@@ -106,8 +106,10 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
   ScriptPlayer player(m, options.script);
   m.vga().add_retrace_listener([&](const pc::Vga& vga) {
     uint64_t n = vga.retrace_count();
-    if (options.record_frame_hashes || !options.shots.empty()) {
+    const bool sink_wants = options.frame_sink && options.frame_sink_every && n % options.frame_sink_every == 0;
+    if (options.record_frame_hashes || !options.shots.empty() || sink_wants) {
       pc::Frame frame = vga.snapshot();
+      if (sink_wants) options.frame_sink(frame);
       if (options.record_frame_hashes) result.frame_hashes.push_back(pc::frame_hash(frame));
       for (const auto& [at, receive] : options.shots)
         if (at == n) receive(frame);

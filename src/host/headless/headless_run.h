@@ -20,6 +20,9 @@ struct HeadlessOptions {
   uint64_t max_retraces = 0;  // 0: no limit
   // Frames wanted: retrace number -> receiver, called with the frame as shown at its start.
   std::vector<std::pair<uint64_t, std::function<void(const pc::Frame&)>>> shots;
+  // Receives every frame whose retrace number is a multiple of frame_sink_every.
+  std::function<void(const pc::Frame&)> frame_sink;
+  uint64_t frame_sink_every = 0;
   bool record_frame_hashes = false;  // hash of every graphics frame at its retrace start
   // Receives the machine's audio output (interleaved stereo 16-bit at machine.audio_rate_hz).
   std::function<void(const int16_t* interleaved, size_t frames)> audio_sink;

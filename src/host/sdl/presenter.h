@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "host/sdl/frame_image.h"
+#include "host/frame_image.h"
 #include "host/sdl/sharp_scaler.h"
 #include "host/sdl/view_geometry.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "host/sdl/frame_image.h"
+#include "host/frame_image.h"
 
 namespace host::sdl {
 

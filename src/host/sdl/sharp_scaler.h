@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/sdl/frame_image.h"
+#include "host/frame_image.h"
 
 namespace host::sdl {
 

@@ -1,0 +1,19 @@
+// What the display shows, as a PNG picture: graphics frames at 320 x 200 in the DAC's colours,
+// text frames at 640 x 400 in the CP437 font.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pc/vga.h"
+
+namespace host {
+
+bool write_frame_png(const std::string& path, const pc::Frame& frame, std::string* error = nullptr);
+
+// A contact sheet: the frames side by side, `columns` to a row, each drawn at 320 x 200 (text
+// frames scaled down by two), with a dark gap between them.
+bool write_contact_sheet(const std::string& path, const std::vector<pc::Frame>& frames, int columns,
+                         std::string* error = nullptr);
+
+}  // namespace host
