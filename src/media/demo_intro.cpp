@@ -61,7 +61,7 @@ IndexedImage harbour_background() {
   for (int y = 26; y < 58; ++y) {  // the lighthouse
     int half = 4 + (y - 26) / 8;
     for (int x = 32 - half; x <= 32 + half; ++x)
-      plot(img, x, y, ((y / 6) % 2) ? 120 : static_cast<uint8_t>(112 + (x - 32 + half) * 7 / (2 * half)));
+      plot(img, x, y, static_cast<uint8_t>(((y / 6) % 2) ? 120 : 112 + (x - 32 + half) * 7 / (2 * half)));
   }
   fill_rect(img, 28, 20, 9, 6, kLamp);  // its lamp room glows
   fill_rect(img, 30, 21, 5, 4, kLamp + 1);
