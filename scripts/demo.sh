@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the program, writes the demo media set and runs it in a window.
+# Without a display it runs the sequence headless and writes a contact sheet and the sound.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
 build/src/zolktool demo demo
-cd demo && exec ../build/src/zolk "$@"
+cd demo
+status=0
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  ../build/src/zolk "$@" || status=$?
+  [ "$status" -ne 69 ] && exit "$status"   # 69: the window could not be opened
+fi
+echo "No display: running the sequence headless instead." >&2
+../build/src/zolktool run . --contact-sheet sequence.png:150 --wav sequence.wav --summary run.json
+echo "Wrote $(pwd)/sequence.png (a frame every 150 retraces) and $(pwd)/sequence.wav (its sound)." >&2
