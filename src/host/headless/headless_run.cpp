@@ -5,7 +5,7 @@
 
 #include "host/boot.h"
 #include "host/keys.h"
-#include "media/cp437.h"
+#include "host/text_rows.h"
 #include "pc/bios_keyboard.h"
 #include "pc/bios_video.h"
 #include "pc/dos.h"
@@ -20,18 +20,6 @@ namespace host {
 namespace {
 
 constexpr int kExitStopped = 124;
-
-std::vector<std::string> text_rows(const pc::TextScreen& screen) {
-  std::vector<std::string> rows;
-  for (int r = 0; r < 25; ++r) {
-    std::string row;
-    for (int c = 0; c < 80; ++c) row.push_back(static_cast<char>(screen.cells[(r * 80 + c) * 2]));
-    size_t end = row.find_last_not_of(std::string(" \0", 2));
-    row.resize(end == std::string::npos ? 0 : end + 1);
-    rows.push_back(media::cp437_to_utf8(row));
-  }
-  return rows;
-}
 
 bool fx_signature_at_vector(const pc::Machine& m) {
   pc::FarPtr entry = m.vector(0x64);
@@ -129,7 +117,7 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
   result.video_mode = m.memory().read8(pc::bda::kVideoMode);
   result.timer_reload = m.pit().reload();
   result.dac_is_default = m.vga().dac() == pc::vga_default_palette();
-  result.text_screen = text_rows(m.device<pc::BiosVideo>().report_text_screen());
+  result.text_screen = text_rows(m.device<pc::BiosVideo>().report_text_screen().cells.data());
   result.fx_resident = fx_signature_at_vector(m);
   result.fx_calls = m.trace().seq(pc::trace_key::kFxCalls);
   result.voice_calls = m.trace().seq(pc::trace_key::kVoiceCalls);

@@ -13,7 +13,7 @@
 #include "host/sdl/screenshot.h"
 #include "host/sdl/run_stats.h"
 #include "host/sdl/sdl_pacer.h"
-#include "media/cp437.h"
+#include "host/text_rows.h"
 #include "pc/bios_video.h"
 #include "pc/mixer.h"
 #include "pc/vga.h"
@@ -171,16 +171,7 @@ std::unique_ptr<AudioOutput> open_audio(uint32_t rate_hz) {
 }  // namespace
 
 std::vector<std::string> text_screen_lines(const uint8_t* cells) {
-  std::vector<std::string> lines;
-  for (int r = 0; r < 25; ++r) {
-    std::string row;
-    for (int c = 0; c < 80; ++c) {
-      auto ch = static_cast<char>(cells[(r * 80 + c) * 2]);
-      row.push_back(ch == '\0' ? ' ' : ch);
-    }
-    row.erase(row.find_last_not_of(' ') + 1);
-    lines.push_back(media::cp437_to_utf8(row));
-  }
+  std::vector<std::string> lines = text_rows(cells);
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;
 }
