@@ -37,7 +37,19 @@ pc::FarPtr load_anim(Program& p, pc::FarPtr path) {
   if (block.is_null()) fail_out_of_memory(p, static_cast<uint16_t>(kAnimHeadBytes));
   res_read(p, handle, block, static_cast<uint16_t>(kAnimHeadBytes));
   res_close(p, handle);
+  check_anim_palette(p, block, path);
   return block;
+}
+
+pc::FarPtr load_anim_file(Program& p, pc::FarPtr path) {
+  const pc::FarPtr block = load_file(p, path);
+  check_anim_palette(p, block, path);
+  return block;
+}
+
+void check_anim_palette(Program& p, pc::FarPtr anim, pc::FarPtr path) {
+  const uint32_t palette_end = uint32_t{p.mem().read16(anim)} + 768;
+  if (palette_end > para_capacity(p, anim)) fail_file_damaged(p, p.mem().read_cstr(path));
 }
 
 void dac_all_black(Program& p) {

@@ -31,6 +31,11 @@ pc::FarPtr ani_frame_near(const Program& p, pc::FarPtr anim, uint16_t k);
 // A new 50000-byte block holding the file's first 50000 bytes (fatal when the file is
 // missing or memory is short).
 pc::FarPtr load_anim(Program& p, pc::FarPtr path);
+// load_file of a whole AniFile.
+pc::FarPtr load_anim_file(Program& p, pc::FarPtr path);
+// The fades and the colour cycling change an animation's palette in place, so a damaged file
+// whose palette would lie past the end of its block ends the program as damaged instead.
+void check_anim_palette(Program& p, pc::FarPtr anim, pc::FarPtr path);
 // All DAC entries black, then frame 1 drawn; the caller fades the palette in.
 void show_first_frame(Program& p, pc::FarPtr anim);
 void play_anim_cycling(Program& p, pc::FarPtr anim, uint16_t retraces_per_frame, uint16_t fade_first);

@@ -45,7 +45,7 @@ void intro_script(Program& p) {
   // The script's own variables: a skip comes back with them as they were.
   pc::FarPtr anim;    // the animation block in hand
   pc::FarPtr speech;  // the speech sample while it plays
-  auto load = [&p](const char* path) { return load_file(p, p.far_string(path)); };
+  auto load = [&p](const char* path) { return load_anim_file(p, p.far_string(path)); };
 
   skip_checkpoint(p, [&] {
     music_load(p, p.far_string("songs/v2intro.cmf"));
@@ -55,7 +55,7 @@ void intro_script(Program& p) {
 
     anim = load_anim(p, p.far_string("introgra/v2intro1.ani"));
     show_first_frame(p, anim);
-    speech = load("samples/intro.voc");
+    speech = load_file(p, p.far_string("samples/intro.voc"));
     voice_play(p, speech);
     fade_in_cycling(p, ani_palette(p, anim));
     while (voice_status(p) != 0) {

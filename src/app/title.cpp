@@ -55,8 +55,8 @@ void set_up(Program& p) {
   p.mem().copy_in(t.title_palette.linear() + kGreyRampsOffset, p.mem().host(grey_ramps(p).linear(), 24), 24);
   para_free(p, head);
 
-  t.corner_anim = load(p, "introgra/v2intro6.ani");
-  t.backdrop_anim = load(p, "introgra/v2intro7.ani");
+  t.corner_anim = load_anim_file(p, p.far_string("introgra/v2intro6.ani"));
+  t.backdrop_anim = load_anim_file(p, p.far_string("introgra/v2intro7.ani"));
   t.ptr_sheet = load(p, "introgra/introptr.gra");
   t.lbs_sheet = load(p, "introgra/introlbs.gra");
   t.adg_sheet = load(p, "introgra/introadg.gra");

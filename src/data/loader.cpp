@@ -24,6 +24,13 @@ void para_free(Program& p, pc::FarPtr block) {
   p.rt.farfree({static_cast<uint16_t>(block.seg - 1), 4});
 }
 
+uint32_t para_capacity(const Program& p, pc::FarPtr block) {
+  if (block.is_null()) return 0;
+  // The heap block's data starts 12 bytes before the ParaBlock's first byte.
+  const uint32_t heap_bytes = p.rt.farblock_bytes({static_cast<uint16_t>(block.seg - 1), 4});
+  return heap_bytes >= 12 ? heap_bytes - 12 : 0;
+}
+
 uint32_t read_large(Program& p, uint16_t handle, pc::FarPtr dest, int32_t length) {
   uint32_t total = 0;
   while (length > int32_t{kPieceBytes}) {

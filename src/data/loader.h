@@ -20,6 +20,8 @@ struct ServedFile {
 pc::FarPtr para_alloc(Program& p, uint32_t size_bytes);
 pc::FarPtr para_alloc16(Program& p, uint16_t size_bytes);
 void para_free(Program& p, pc::FarPtr block);
+// Bytes a ParaBlock can hold: what was asked for, rounded up within its heap block.
+uint32_t para_capacity(const Program& p, pc::FarPtr block);
 uint32_t read_large(Program& p, uint16_t handle, pc::FarPtr dest, int32_t length);
 pc::FarPtr load_file(Program& p, pc::FarPtr path);
 pc::FarPtr load_file_small(Program& p, pc::FarPtr path);

@@ -115,6 +115,7 @@ pc::FarPtr Runtime::farmalloc(uint32_t size_bytes) {
   auto paras = static_cast<uint16_t>(paras64);
   // First fit among freed blocks, merging neighbours that are free.
   for (uint16_t seg = heap_start_; seg < heap_top_; seg = static_cast<uint16_t>(seg + block_paras(seg))) {
+    if (block_paras(seg) == 0) break;  // a damaged header ends the walk instead of stalling it
     if (block_used(seg)) continue;
     uint16_t size = block_paras(seg);
     while (seg + size < heap_top_ && !block_used(static_cast<uint16_t>(seg + size)))
@@ -144,6 +145,7 @@ void Runtime::farfree(pc::FarPtr block) {
   while (shrunk) {
     shrunk = false;
     for (uint16_t s = heap_start_; s < heap_top_; s = static_cast<uint16_t>(s + block_paras(s))) {
+      if (block_paras(s) == 0) break;
       if (!block_used(s) && s + block_paras(s) >= heap_top_) {
         heap_top_ = s;
         shrunk = true;
@@ -151,6 +153,11 @@ void Runtime::farfree(pc::FarPtr block) {
       }
     }
   }
+}
+
+uint32_t Runtime::farblock_bytes(pc::FarPtr block) const {
+  if (block.is_null()) return 0;
+  return uint32_t{block_paras(block.seg)} * 16 - block.off;
 }
 
 uint32_t Runtime::farcoreleft() const {

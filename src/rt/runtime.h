@@ -66,6 +66,8 @@ class Runtime {
   // --- far heap: blocks of whole paragraphs, header at seg:0000, data at seg:0004 ---
   pc::FarPtr farmalloc(uint32_t size_bytes);  // null (0000:0000) if there is no room or size 0
   void farfree(pc::FarPtr block);             // by segment; null is ignored
+  // Bytes usable from `block` (a pointer farmalloc returned) to the end of its heap block.
+  uint32_t farblock_bytes(pc::FarPtr block) const;
   // Memory further allocations can still obtain from the top of the heap, in bytes: the space
   // between the end of the heap in use and the end of the program's memory, less 16, rounded
   // down to a multiple of 16.

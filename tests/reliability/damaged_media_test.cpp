@@ -264,16 +264,6 @@ std::string misfit(const Outcome& r, const Files& files) {
   }
 }
 
-// Known fault, left to the animation code: the fades change an animation's palette in place
-// inside its loaded block, and a file that ends before its palette does (table entry 0 plus
-// 768 bytes) gets a block too short for it, so the fade writes past the block into the heap;
-// a later free then walks the damaged heap forever. Such damages are not run until the
-// loaders refuse these files ("Datei fehlerhaft"); remove this then.
-bool ends_before_its_palette(const std::string& path, const Bytes& damaged) {
-  if (!ends_with(path, ".ani")) return false;
-  return damaged.size() < 4 || damaged.size() < (get(damaged, 0, 2) & 0xFFFFu) + 768u;
-}
-
 std::string flat(const std::string& path) {
   std::string s = path;
   for (char& c : s)
@@ -283,7 +273,7 @@ std::string flat(const std::string& path) {
 
 // Runs every damage of every medium of `files` (written loose, or packed but for
 // ZOLKVAR.DAT) and reports each run that does not end as it should.
-int run_damaged_sets(const Files& files, bool packed, size_t& runs, size_t& known_faults) {
+int run_damaged_sets(const Files& files, bool packed, size_t& runs) {
   Files loose;  // what lies in the game directory
   if (packed) {
     media::PackSource source;
@@ -298,10 +288,6 @@ int run_damaged_sets(const Files& files, bool packed, size_t& runs, size_t& know
   uint32_t seed = 1;
   for (const auto& medium : loose) {
     for (const Damage& d : damages(medium.path, medium.data, seed++)) {
-      if (!packed && ends_before_its_palette(medium.path, d.bytes)) {
-        ++known_faults;
-        continue;
-      }
       const fs::path dir = keep_root() / (flat(medium.path) + "." + d.name);
       fs::remove_all(dir);
       for (const auto& f : loose) write_file(dir / f.path, &f == &medium ? d.bytes : f.data);
@@ -320,15 +306,15 @@ int run_damaged_sets(const Files& files, bool packed, size_t& runs, size_t& know
 }
 
 TEST(DamagedMedia, EveryDamagedLooseFileEndsNormallyOrWithItsMessage) {
-  size_t runs = 0, known_faults = 0;
-  EXPECT_EQ(run_damaged_sets(media::build_test_media(), false, runs, known_faults), 0);
+  size_t runs = 0;
+  EXPECT_EQ(run_damaged_sets(media::build_test_media(), false, runs), 0);
   EXPECT_GT(runs, 200u);
-  std::printf("%zu damaged loose media sets run, %zu left out for the known fault\n", runs, known_faults);
+  std::printf("%zu damaged loose media sets run\n", runs);
 }
 
 TEST(DamagedMedia, EveryDamagedPackEndsNormallyOrWithItsMessage) {
-  size_t runs = 0, known_faults = 0;
-  EXPECT_EQ(run_damaged_sets(media::build_test_media(), true, runs, known_faults), 0);
+  size_t runs = 0;
+  EXPECT_EQ(run_damaged_sets(media::build_test_media(), true, runs), 0);
   EXPECT_GT(runs, 100u);
   std::printf("%zu damaged packs run\n", runs);
 }
