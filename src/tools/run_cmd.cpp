@@ -1,6 +1,7 @@
 // zolktool run: the program headless on a game directory, with scripted input and captures.
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -146,6 +147,9 @@ int cmd_run(const Args& args) {
       }
     }
     if (game_dir.empty()) throw std::invalid_argument("GAMEDIR is missing");
+    std::error_code ec;
+    if (!std::filesystem::is_directory(game_dir, ec))
+      throw std::invalid_argument("GAMEDIR '" + game_dir + "' is not a directory");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zolktool run: %s\n%s", e.what(), kUsage);
     return 2;
