@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# zolktool as a user calls it: every command's help, bad input refused, and the media round
+# trip demo -> pack -> unpack/draw -> run.
+set -euo pipefail
+tool=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+for c in run vars pack image gra ani pic demo; do
+  "$tool" "$c" --help >/dev/null || fail "$c --help"
+done
+if "$tool" nosuch 2>/dev/null; then fail "an unknown command was accepted"; fi
+if "$tool" vars write "$work/x.dat" SB_IO=70000 2>/dev/null; then fail "a value over 65535 was accepted"; fi
+if "$tool" run "$work/missing" 2>/dev/null; then fail "a missing GAMEDIR was accepted"; fi
+
+"$tool" vars write "$work/ZOLKVAR.DAT" SB_IO=0x220 SB_INT=7 MUSIK=1
+"$tool" vars list "$work/ZOLKVAR.DAT" | grep -qx 'SB_IO=544 (0x0220)' || fail "vars list"
+
+"$tool" demo "$work/demo" >/dev/null 2>&1 || fail "demo"
+"$tool" pack list "$work/demo/zolkdata.PC" | grep -q 'introgra/v2intro1.ani' || fail "pack list"
+"$tool" pack extract "$work/demo/zolkdata.PC" "$work/extracted" >/dev/null
+cmp "$work/demo/introgra/intropic.pic" "$work/extracted/introgra/intropic.pic" || fail "pack extract"
+
+# The picture decodes to 64000 pixels and 768 palette bytes, and re-encodes to the same.
+"$tool" pic decode "$work/demo/introgra/intropic.pic" --raw "$work/pic.raw" --palette "$work/pic.pal" \
+  --png "$work/pic.png" >/dev/null
+[ "$(stat -c %s "$work/pic.raw")" = 64000 ] || fail "pic decode size"
+[ "$(stat -c %s "$work/pic.pal")" = 768 ] || fail "pic palette size"
+"$tool" pic encode "$work/pic.png" "$work/again.pic" >/dev/null
+"$tool" pic decode "$work/again.pic" --raw "$work/again.raw" --palette "$work/again.pal" >/dev/null
+cmp "$work/pic.raw" "$work/again.raw" || fail "pic round trip pixels"
+cmp "$work/pic.pal" "$work/again.pal" || fail "pic round trip palette"
+
+# A sheet unpacks to PNGs; one of them encodes as an image that draws clipped and mirrored.
+"$tool" gra unpack "$work/demo/introgra/introptr.gra" "$work/ptr" >/dev/null
+"$tool" image encode "$work/ptr/image_000.png" "$work/ptr0.pksc" >/dev/null
+"$tool" image draw "$work/ptr0.pksc" --at -5,-3 --scale 1/-1 --clip 0,319,0,199 --raw "$work/ptr.raw"
+[ "$(stat -c %s "$work/ptr.raw")" = 64000 ] || fail "image draw size"
+
+# The demo runs to a normal end from the pack alone.
+mkdir "$work/packed"
+cp "$work/demo/zolkdata.PC" "$work/demo/ZOLKVAR.DAT" "$work/packed/"
+"$tool" run "$work/packed" --summary "$work/run.json" --max-retraces 20000 || fail "run exit code"
+grep -q '"video_mode": 3' "$work/run.json" || fail "run summary"
+echo "zolktool smoke: all passed"
