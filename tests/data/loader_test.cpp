@@ -110,6 +110,44 @@ TEST(Loader, MissingFileEndsTheProgramWithItsName) {
     EXPECT_EQ(lp.machine.memory().read8(0xB8000 + static_cast<uint32_t>(i * 2)), expected[i]);
 }
 
+// Without memory for the block: load_file reports 65535 bytes needed whatever the length,
+// load_file_small the file's 16-bit length.
+TEST(Loader, OutOfMemoryReportsTheNeededSizeByLoader) {
+  struct Case {
+    const char* what;
+    pc::FarPtr (*load)(zolk::Program&, pc::FarPtr);
+    size_t size;
+    const char* needed;
+  };
+  const Case cases[] = {
+      {"load_file", zolk::load_file, 100, "Ben\x94tigter Speicher: 65535 Bytes"},
+      {"load_file_small", zolk::load_file_small, 100, "Ben\x94tigter Speicher: 100 Bytes"},
+      {"load_file_small", zolk::load_file_small, 65536 + 300, "Ben\x94tigter Speicher: 300 Bytes"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("DATA.BIN", pattern(c.size));
+    LoadedProgram lp(testing_support::config_for(dir));
+    zolk::Program& p = lp.p();
+    lp.machine.device<pc::BiosKeyboard>().push_key(0x1C0D);
+    const pc::FarPtr name = p.far_string("data.bin");
+    while (!p.rt.farmalloc(200).is_null()) {
+    }
+    while (!p.rt.farmalloc(1).is_null()) {
+    }
+    try {
+      c.load(p, name);
+      ADD_FAILURE() << c.what << " returned";
+    } catch (const rt::ProgramExit& e) {
+      EXPECT_EQ(e.code, 2) << c.what;
+    }
+    std::string row;
+    for (uint32_t i = 0; i < 80; ++i) row.push_back(static_cast<char>(lp.machine.memory().read8(0xB8000 + 160 + i * 2)));
+    row.erase(row.find_last_not_of(' ') + 1);
+    EXPECT_EQ(row, c.needed) << c.what << " of " << c.size;
+  }
+}
+
 TEST(Files, LooseFileLengthReadsAndSeeks) {
   TempDir dir;
   dir.write("A.TXT", {'a', 'b', 'c', 'd', 'e'});

@@ -3,6 +3,7 @@
 #include "gfx/console.h"
 #include "host/boot.h"
 #include "pc/bios_video.h"
+#include "sound/sound_program_fixture.h"
 #include "rt/dos_calls.h"
 #include "support/fixture.h"
 #include "sys/fatal.h"
@@ -65,6 +66,45 @@ TEST(Fatal, OutOfMemoryMessageShowsTheNeededSizeUnsigned) {
   EXPECT_EQ(text_row(lp.machine, 3), "");
 }
 
+// The steps around a message, in order, with the FX driver present: music off and the timer
+// back to its standard rate, text mode 3, the key, mode 13h, then the driver removed.
+TEST(Fatal, StepsAroundTheMessageComeInOrder) {
+  sound_testing::SoundProgram s({}, sound_testing::StandInDriver{});
+  pc::Machine& m = s.machine();
+  ASSERT_EQ(s.p().fx.fx_present, 1);
+  std::vector<std::string> events;
+  auto timer_writes = [&m] { return m.trace().seq(pc::trace_key::kTimerWrites).size(); };
+  size_t timer_seen = timer_writes();
+  auto chain = [&](uint8_t vector, uint16_t seg, const char* what) {
+    const pc::FarPtr next = m.vector(vector);
+    m.define_routine({seg, 0}, [&, next, what, vector](pc::Regs& r) {
+      if (timer_writes() != timer_seen) {
+        events.push_back("timer " + std::to_string(m.trace().seq(pc::trace_key::kTimerWrites).back()));
+        timer_seen = timer_writes();
+      }
+      char buf[24];
+      std::snprintf(buf, sizeof buf, "%s %04X", what, r.ax);
+      if (r.ax == 0x0000 || r.ax == 0x0003 || r.ax == 0x0013 || vector == 0x64) events.push_back(buf);
+      m.call_far(next, r);
+    }, what);
+    m.set_vector(vector, {seg, 0});
+  };
+  chain(0x10, 0x0FE0, "int10");
+  chain(0x16, 0x0FE1, "int16");
+  chain(0x64, 0x0FE2, "fx");
+  m.device<pc::BiosKeyboard>().push_key(0x1C0D);
+  try {
+    zolk::fail_file_damaged(s.p(), "introgra/intropic.pic");
+    ADD_FAILURE() << "returned";
+  } catch (const rt::ProgramExit& e) {
+    EXPECT_EQ(e.code, 3);
+  }
+  const std::vector<std::string> expected = {"fx 0003",    "timer 0", "int10 0003", "int16 0000",
+                                             "int10 0013", "fx 0005",     "fx 0013"};
+  EXPECT_EQ(events, expected);
+  EXPECT_EQ(text_row(m, 0), "introgra/intropic.pic: Datei fehlerhaft");
+}
+
 TEST(Fatal, CriticalErrorTrapFailsTheCallUnderDos3AndIgnoresUnderDos2) {
   for (uint8_t major : {uint8_t{5}, uint8_t{2}}) {
     TempDir dir;
@@ -82,6 +122,12 @@ TEST(Fatal, CriticalErrorTrapFailsTheCallUnderDos3AndIgnoresUnderDos2) {
     EXPECT_TRUE(r.carry) << int{major};
     if (major >= 3) {
       EXPECT_EQ(r.ax, 0x53);
+    }
+    // The answers by error code: retry when the printer is out of paper, else fail or ignore.
+    for (uint16_t code : {uint16_t{9}, uint16_t{2}, uint16_t{0x0C}}) {
+      pc::Regs e{.ax = 0x1A00, .di = code};
+      m.intr(0x24, e);
+      EXPECT_EQ(e.al(), code == 9 ? 1 : (major >= 3 ? 3 : 0)) << int{major} << " code " << code;
     }
   }
 }
