@@ -70,6 +70,35 @@ TEST_F(ConsoleFixture, WriteNStopsAtCountAndRestoresTheByte) {
   EXPECT_EQ(p.mem().read8(buf + 5), ' ');
 }
 
+TEST_F(ConsoleFixture, BackspaceStepsBackAndOtherControlsAreCharacters) {
+  write("abc\bX\a\t");
+  EXPECT_EQ(at(0, 1), 'b');
+  EXPECT_EQ(at(0, 2), 'X');  // over the c
+  EXPECT_EQ(at(0, 3), 0x07);
+  EXPECT_EQ(at(0, 4), 0x09);
+  EXPECT_EQ(cursor(), (std::pair<int, int>{0, 5}));
+}
+
+// The window's rows come from the BIOS's row count when the EGA/VGA information call answers
+// (changes BL), else 25.
+TEST(Console, WindowRowsFollowTheBiosOnlyWhenItAnswersTheInformationCall) {
+  for (bool answers : {true, false}) {
+    TempDir dir;
+    LoadedProgram lp(testing_support::config_for(dir));
+    pc::Machine& m = lp.machine;
+    const pc::FarPtr bios = m.vector(0x10);
+    m.define_routine({0x0FE0, 0}, [&m, bios, answers](pc::Regs& r) {
+      if (r.ah() == 0x12 && r.bl() == 0x10 && !answers) return;
+      m.call_far(bios, r);
+      if (r.ah() == 0x00) m.memory().write8(0x484, 42);  // a 43-line screen
+    }, "bios video");
+    m.set_vector(0x10, {0x0FE0, 0});
+    zolk::set_text_mode(lp.p(), 3);
+    EXPECT_EQ(lp.p().console.text_window.bottom, answers ? 42 : 24) << answers;
+    EXPECT_EQ(lp.p().console.text_window.right, 79) << answers;
+  }
+}
+
 TEST(Console, MonochromeAdapterWritesToB000) {
   TempDir dir;
   pc::MachineConfig config = testing_support::config_for(dir);
