@@ -142,4 +142,43 @@ TEST(SoundRun, AKeyInACreditsPassEndsWithoutTheDriversFade) {
   EXPECT_EQ(run.s().video_mode(), 3);
 }
 
+// The driver calls made after the retrace `last`, the run's final one: what the main routine
+// does on its way out.
+std::vector<uint32_t> calls_after(MediaRun& run, uint64_t last, bool* playing_then) {
+  size_t made = 0;
+  run.s().at(last, [&](pc::Machine& m, zolk::Program&) {
+    made = m.trace().seq(pc::trace_key::kFxCalls).size();
+    *playing_then = m.device<pc::FxDriver>().playing();
+  });
+  EXPECT_EQ(run.s().run(), 0);
+  EXPECT_EQ(run.s().retraces(), last);
+  const auto& fx = run.s().trace(pc::trace_key::kFxCalls);
+  return {fx.begin() + static_cast<std::ptrdiff_t>(made), fx.end()};
+}
+
+TEST(SoundRun, AClickOutsideTheHotSpotsLeavesTheMusicPlayingForTheMainRoutineToStop) {
+  // Reference: a key in the credits' first pass ends the program the same way, through the
+  // main routine's stop and unload only.
+  MediaRun keyed({}, with_music());
+  const Timeline t(keyed.spec_);
+  const uint64_t skip = t.tail_start + 1;
+  keyed.s().key(skip, kKeyQ);
+  const uint64_t start = Timeline::title_frame(skip, 1);
+  keyed.s().key(start, kKeyEsc);
+  keyed.s().key(start + 32 + 32 + 3, kKeyQ);
+  bool playing = false;
+  const std::vector<uint32_t> closing = calls_after(keyed, start + 32 + 32 + 3, &playing);
+  ASSERT_FALSE(closing.empty());
+
+  MediaRun clicked({}, with_music());
+  clicked.s().key(skip, kKeyQ);
+  const uint64_t click = Timeline::title_frame(skip, 5);
+  clicked.s().mouse(click, 146, 150);
+  clicked.s().buttons(click, 1);
+  EXPECT_EQ(calls_after(clicked, click, &playing), closing);
+  EXPECT_TRUE(playing);
+  EXPECT_EQ(clicked.s().video_mode(), 3);
+  EXPECT_EQ(clicked.s().timer_reload(), 0);
+}
+
 }  // namespace
