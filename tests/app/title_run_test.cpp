@@ -186,6 +186,22 @@ TEST(TitleRun, EachShowingCountsItsOwn770Frames) {
             run.frame(700) + kShowcase3Retraces + kLaterEntry + Timeline::kTitleLimit + run.t.credits_retraces);
 }
 
+TEST(TitleRun, TheFrameLimitComesBeforeAClickInTheSameFrame) {
+  // A click seen by frame 770 does not count: the credits start, wherever it was.
+  for (const auto& [x, y] : {std::pair<int16_t, int16_t>{146, 150}, {250, 150}, {160, 100}}) {
+    SCOPED_TRACE(testing::Message() << "click at " << x << "," << y);
+    TitleRun run;
+    run.click(Timeline::kTitleLimit, x, y);
+    ASSERT_EQ(run.s().run(), 0);
+    EXPECT_EQ(run.s().retraces(), run.frame(Timeline::kTitleLimit) + run.t.credits_retraces);
+  }
+  // One frame earlier the click still acts.
+  TitleRun run;
+  run.click(Timeline::kTitleLimit - 1, 146, 150);
+  ASSERT_EQ(run.s().run(), 0);
+  EXPECT_EQ(run.s().retraces(), run.frame(Timeline::kTitleLimit - 1));
+}
+
 TEST(TitleRun, ALaterShowingFadesInWithTheTitlePalette) {
   TitleRun run;
   run.click(5, 250, 150);
