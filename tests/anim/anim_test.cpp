@@ -172,6 +172,19 @@ TEST_F(AnimTest, CyclingPlayerFadesInRightAfterFrameOneAndBeforeItsRetraces) {
   EXPECT_EQ(dac()[3], ramp_palette(7)[3]);
 }
 
+TEST_F(AnimTest, AKeyDuringTheFadeInIsTakenByThePollAfterFrameOnesRetraces) {
+  pc::FarPtr anim = place(media::build_ani(ramp_palette(3), dots(3)));
+  show_first_frame(p(), anim);
+  env_.machine.vga().add_retrace_listener([this](const pc::Vga&) {
+    if (retraces_ == 5) env_.push_key(0x1071);  // 'q', in the fade's fifth step
+  });
+  reset_counts();
+  EXPECT_TRUE(skipped([&] { play_anim_cycling(p(), anim, 10, 1); }));
+  EXPECT_EQ(retraces_, 32u + 10u);
+  EXPECT_EQ(pixel(0, 32), 1);  // frame 2 was never drawn
+  EXPECT_FALSE(env_.key_waiting());
+}
+
 TEST_F(AnimTest, CyclingPlayerWithoutFadeOnlyPacesWhenCyclingIsOff) {
   pc::FarPtr anim = place(media::build_ani(ramp_palette(8), dots(2)));
   p().palette_fx.cycling_enabled = 0;
