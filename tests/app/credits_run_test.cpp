@@ -144,6 +144,19 @@ TEST(CreditsRun, EachPassDrawsTheOverlayAtTheNextCornerCarryingOverFromTheShowca
   }
 }
 
+TEST(CreditsRun, EachStageZoomsItsOwnImageAndTextImages2And4AreNeverShown) {
+  // Inside colours at the centre of the full-size image: txt_sheet image i 201 + 2 i,
+  // crd_sheet image 0 217 and image 1 219.
+  const uint8_t want[7] = {201, 203, 219, 207, 217, 211, 213};
+  CreditsRun run;
+  for (int r = 0; r < 7; ++r) run.s().frame_at(run.zoom(r) + 1 + 100);
+  ASSERT_EQ(run.s().run(), 0);
+  for (int r = 0; r < 7; ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(run.s().frame(run.zoom(r) + 1 + 100).pixels[88 * 320 + 160], want[r]);
+  }
+}
+
 TEST(CreditsRun, AZoomGrowsTheTextAtTheCentreAndLeavesTheScreenAsItWas) {
   CreditsRun run;
   const uint64_t z = run.zoom(0);
