@@ -202,6 +202,37 @@ TEST(TitleRun, TheFrameLimitComesBeforeAClickInTheSameFrame) {
   EXPECT_EQ(run.s().retraces(), run.frame(Timeline::kTitleLimit - 1));
 }
 
+TEST(TitleRun, TheShowcasesZoomTheirOwnImagesInTheCornerAnimationsColours) {
+  struct Case {
+    int16_t x;
+    std::vector<uint64_t> zooms;  // retraces after the click at which a zoom begins
+    std::vector<uint8_t> centre;  // the inside colour of each zoomed image
+  };
+  const media::TestMediaSpec spec;
+  // Showcase 2: introlbs images 0 and 1 around the animated pass; showcase 3: introadg image 0.
+  const Case cases[] = {{200, {64, 64 + kZoom + 3u * spec.corner_frames}, {231, 233}}, {250, {64}, {235}}};
+  media::DacPalette corner = media::test_anim_palette(6);
+  for (auto& b : corner) b &= 0x3F;
+  const media::IndexedImage picture = media::test_picture();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    TitleRun run;
+    run.click(5, c.x, 150);
+    run.s().buttons(run.frame(6), 0);
+    const uint64_t clicked = run.frame(5);
+    for (uint64_t z : c.zooms) run.s().frame_at(clicked + z + 1 + 100);
+    ASSERT_EQ(run.s().run(), 0);
+    for (size_t i = 0; i < c.zooms.size(); ++i) {
+      SCOPED_TRACE(i);
+      const pc::Frame& f = run.s().frame(clicked + c.zooms[i] + 1 + 100);
+      EXPECT_EQ(f.pixels[88 * 320 + 160], c.centre[i]);
+      EXPECT_TRUE(std::equal(corner.begin(), corner.end(), f.dac.begin()));
+      EXPECT_EQ(f.pixels[190 * 320 + 5], 0);                  // rows 32..199 were cleared
+      EXPECT_EQ(f.pixels[10 * 320 + 5], picture.at(5, 10));  // rows above them were not
+    }
+  }
+}
+
 TEST(TitleRun, ALaterShowingFadesInWithTheTitlePalette) {
   TitleRun run;
   run.click(5, 250, 150);
