@@ -131,17 +131,17 @@ IndexedImage test_picture() {
   return img;
 }
 
-std::vector<PackSource::File> build_test_media(const TestMediaSpec& spec) {
-  if (spec.backdrop_frames < spec.corner_frames)
+std::vector<PackSource::File> build_test_media(const TestMediaSpec& recipe) {
+  if (recipe.backdrop_frames < recipe.corner_frames)
     throw std::invalid_argument("test media: the backdrop needs at least as many frames as the corner");
   std::vector<PackSource::File> files;
   auto add = [&files](std::string path, Bytes data) { files.push_back({std::move(path), std::move(data)}); };
-  add("introgra/v2intro1.ani", animation(1, spec.intro1_frames));
-  add("introgra/v2intro2.ani", animation(2, spec.intro2_frames));
-  add("introgra/v2intro3.ani", animation(3, spec.intro3_frames));
-  add("introgra/v2intro5.ani", animation(5, spec.intro5_frames));
-  add("introgra/v2intro6.ani", animation(6, spec.corner_frames, 80, 48));
-  add("introgra/v2intro7.ani", animation(7, spec.backdrop_frames));
+  add("introgra/v2intro1.ani", animation(1, recipe.intro1_frames));
+  add("introgra/v2intro2.ani", animation(2, recipe.intro2_frames));
+  add("introgra/v2intro3.ani", animation(3, recipe.intro3_frames));
+  add("introgra/v2intro5.ani", animation(5, recipe.intro5_frames));
+  add("introgra/v2intro6.ani", animation(6, recipe.corner_frames, 80, 48));
+  add("introgra/v2intro7.ani", animation(7, recipe.backdrop_frames));
   add("introgra/introptr.gra", sheet({sprite(16, 16, 255, 0), sprite(16, 16, 254, 1), sprite(16, 16, 253, 2)}));
   add("introgra/introlbs.gra", sheet({sprite(160, 40, 230, 2), sprite(140, 30, 232, 2)}));
   add("introgra/introadg.gra", sheet({sprite(120, 60, 234, 2)}));
@@ -150,17 +150,17 @@ std::vector<PackSource::File> build_test_media(const TestMediaSpec& spec) {
   add("introgra/introtxt.gra", sheet(texts));
   add("introgra/introcrd.gra", sheet({sprite(180, 40, 216, 2), sprite(150, 36, 218, 2)}));
   add("introgra/intropic.pic", encode_pic(test_picture(), test_picture_palette()));
-  add("samples/intro.voc", speech(spec.speech_samples, spec.speech_rate_hz));
-  if (spec.with_song) add("songs/v2intro.cmf", song());
-  add("ZOLKVAR.DAT", write_zolkvar(spec.config));
+  add("samples/intro.voc", speech(recipe.speech_samples, recipe.speech_rate_hz));
+  if (recipe.with_song) add("songs/v2intro.cmf", song());
+  add("ZOLKVAR.DAT", write_zolkvar(recipe.config));
   return files;
 }
 
-void write_test_media(const std::filesystem::path& dir, const TestMediaSpec& spec) {
-  write_test_media(dir, spec, build_test_media(spec));
+void write_test_media(const std::filesystem::path& dir, const TestMediaSpec& recipe) {
+  write_test_media(dir, recipe, build_test_media(recipe));
 }
 
-void write_test_media(const std::filesystem::path& dir, const TestMediaSpec& spec,
+void write_test_media(const std::filesystem::path& dir, const TestMediaSpec& recipe,
                       const std::vector<PackSource::File>& files) {
   auto write = [&dir](const std::string& relative, const Bytes& data) {
     const std::filesystem::path path = dir / relative;
@@ -171,12 +171,12 @@ void write_test_media(const std::filesystem::path& dir, const TestMediaSpec& spe
   };
   PackSource pack;
   for (const auto& f : files) {
-    if (spec.packed && f.path != "ZOLKVAR.DAT")
+    if (recipe.packed && f.path != "ZOLKVAR.DAT")
       pack.files.push_back(f);
     else
       write(f.path, f.data);
   }
-  if (spec.packed) write("zolkdata.PC", build_pack(pack));
+  if (recipe.packed) write("zolkdata.PC", build_pack(pack));
 }
 
 }  // namespace media

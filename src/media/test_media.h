@@ -33,11 +33,11 @@ struct TestMediaSpec {
 };
 
 // The media files, by their relative path ('/'-separated), ZOLKVAR.DAT included.
-std::vector<PackSource::File> build_test_media(const TestMediaSpec& spec = {});
-// Writes the set into `dir` (creating sub-directories), loose or packed as the spec says.
-void write_test_media(const std::filesystem::path& dir, const TestMediaSpec& spec = {});
-// The same with files built before (build_test_media of the same spec).
-void write_test_media(const std::filesystem::path& dir, const TestMediaSpec& spec,
+std::vector<PackSource::File> build_test_media(const TestMediaSpec& recipe = {});
+// Writes the set into `dir` (creating sub-directories), loose or packed as the recipe says.
+void write_test_media(const std::filesystem::path& dir, const TestMediaSpec& recipe = {});
+// The same with files built before (build_test_media of the same recipe).
+void write_test_media(const std::filesystem::path& dir, const TestMediaSpec& recipe,
                       const std::vector<PackSource::File>& files);
 
 // The palette of each synthetic animation, by its number in the name (1, 2, 3, 5, 6, 7), and

@@ -46,10 +46,10 @@ MemoryProbe probe_memory() {
   MediaRun run;
   const Timeline t(run.spec_);
   MemoryProbe m;
-  const media::TestMediaSpec& spec = run.spec_;
+  const media::TestMediaSpec& recipe = run.spec_;
   run.s().at(1, [&](pc::Machine&, zolk::Program& p) {
     // The head and the speech block are held while the fade-in runs.
-    m.intro_start = paras_left(p.rt.farcoreleft()) + block_paras(50000) + block_paras(spec.speech_samples + 33);
+    m.intro_start = paras_left(p.rt.farcoreleft()) + block_paras(50000) + block_paras(recipe.speech_samples + 33);
   });
   run.s().at(Timeline::title_frame(t.intro_end, 1), [&](pc::Machine&, zolk::Program& p) {
     m.title = paras_left(p.rt.farcoreleft()) + block_paras(64000);

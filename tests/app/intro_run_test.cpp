@@ -31,15 +31,15 @@ TEST(IntroRun, AnUninterruptedRunTakesTheTimedRetracesAndEndsCleanly) {
 }
 
 TEST(IntroRun, TheTimingFollowsTheFrameCounts) {
-  media::TestMediaSpec spec;
-  spec.intro1_frames = 5;
-  spec.intro2_frames = 1;
-  spec.intro3_frames = 33;
-  spec.intro5_frames = 4;
-  spec.corner_frames = 2;
-  MediaRun run(spec);
+  media::TestMediaSpec recipe;
+  recipe.intro1_frames = 5;
+  recipe.intro2_frames = 1;
+  recipe.intro3_frames = 33;
+  recipe.intro5_frames = 4;
+  recipe.corner_frames = 2;
+  MediaRun run(recipe);
   EXPECT_EQ(run.s().run(), 0);
-  EXPECT_EQ(run.s().retraces(), Timeline(spec).end_uninterrupted());
+  EXPECT_EQ(run.s().retraces(), Timeline(recipe).end_uninterrupted());
 }
 
 TEST(IntroRun, TheIntroLeavesV2intro5sLastFrameAndTheTitleCutsInWithThePicturesColours) {

@@ -59,11 +59,11 @@ TEST(LifecycleRun, ACardAtAnotherPortLeavesTheRunSilentButWhole) {
   pc::MachineConfig config = MediaRun::quiet_config();
   config.sound_blaster = true;
   config.sb_port = 0x240;  // ZOLKVAR.DAT says 220h
-  media::TestMediaSpec spec;
-  spec.speech_samples = 40000;  // would outlast the fade-in if it played
-  MediaRun run(spec, config);
+  media::TestMediaSpec recipe;
+  recipe.speech_samples = 40000;  // would outlast the fade-in if it played
+  MediaRun run(recipe, config);
   ASSERT_EQ(run.s().run(), 0);
-  EXPECT_EQ(run.s().retraces(), Timeline(spec).end_uninterrupted());
+  EXPECT_EQ(run.s().retraces(), Timeline(recipe).end_uninterrupted());
   const auto& calls = run.s().trace(pc::trace_key::kVoiceCalls);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), 4u), 0);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), 5u), 0);

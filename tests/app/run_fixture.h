@@ -14,7 +14,7 @@
 
 namespace testing_support {
 
-// The media of a spec, built once per test process.
+// The media of a recipe, built once per test process.
 inline const std::vector<media::PackSource::File>& cached_media(const media::TestMediaSpec& s) {
   using Key = std::tuple<int, int, int, int, int, int, uint32_t, uint32_t, bool>;
   static std::map<Key, std::vector<media::PackSource::File>> cache;
@@ -69,10 +69,10 @@ inline void free_heap_in_title(Scenario& s, uint64_t frame, uint32_t& out) {
 
 // A game directory with the synthetic media and a scenario on it.
 struct MediaRun {
-  explicit MediaRun(const media::TestMediaSpec& spec = {}, pc::MachineConfig config = quiet_config())
-      : spec_(spec) {
-    media::write_test_media(dir.path(), spec, cached_media(spec));
-    dir.write_config(spec.config);
+  explicit MediaRun(const media::TestMediaSpec& recipe = {}, pc::MachineConfig config = quiet_config())
+      : spec_(recipe) {
+    media::write_test_media(dir.path(), recipe, cached_media(recipe));
+    dir.write_config(recipe.config);
     config.game_dir = dir.path();
     scenario = std::make_unique<Scenario>(config);
   }

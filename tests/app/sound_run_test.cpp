@@ -17,10 +17,10 @@ constexpr uint16_t kKeyEsc = 0x011B;
 
 // Four seconds of speech: it outlasts the fade-in of 224 retraces by about 56.
 media::TestMediaSpec long_speech() {
-  media::TestMediaSpec spec;
-  spec.speech_samples = 40000;
-  spec.speech_rate_hz = 10000;
-  return spec;
+  media::TestMediaSpec recipe;
+  recipe.speech_samples = 40000;
+  recipe.speech_rate_hz = 10000;
+  return recipe;
 }
 
 pc::MachineConfig with_speech() {

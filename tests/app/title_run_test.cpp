@@ -208,9 +208,9 @@ TEST(TitleRun, TheShowcasesZoomTheirOwnImagesInTheCornerAnimationsColours) {
     std::vector<uint64_t> zooms;  // retraces after the click at which a zoom begins
     std::vector<uint8_t> centre;  // the inside colour of each zoomed image
   };
-  const media::TestMediaSpec spec;
+  const media::TestMediaSpec recipe;
   // Showcase 2: introlbs images 0 and 1 around the animated pass; showcase 3: introadg image 0.
-  const Case cases[] = {{200, {64, 64 + kZoom + 3u * spec.corner_frames}, {231, 233}}, {250, {64}, {235}}};
+  const Case cases[] = {{200, {64, 64 + kZoom + 3u * recipe.corner_frames}, {231, 233}}, {250, {64}, {235}}};
   media::DacPalette corner = media::test_anim_palette(6);
   for (auto& b : corner) b &= 0x3F;
   const media::IndexedImage picture = media::test_picture();

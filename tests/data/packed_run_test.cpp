@@ -12,9 +12,9 @@ using testing_support::TempDir;
 
 host::HeadlessResult run(bool packed, bool ems, const std::string& cwd) {
   TempDir dir;
-  media::TestMediaSpec spec;
-  spec.packed = packed;
-  media::write_test_media(dir.path(), spec);
+  media::TestMediaSpec recipe;
+  recipe.packed = packed;
+  media::write_test_media(dir.path(), recipe);
   host::HeadlessOptions o;
   o.machine = testing_support::config_for(dir);
   o.machine.ems = ems;
@@ -50,9 +50,9 @@ TEST(PackedRun, RunsExactlyAsTheLooseFiles) {
 TEST(PackedRun, WithoutThePackMediaAreMissing) {
   // The packed set really depends on the pack: without it the first medium is missing.
   TempDir dir;
-  media::TestMediaSpec spec;
-  spec.packed = true;
-  media::write_test_media(dir.path(), spec);
+  media::TestMediaSpec recipe;
+  recipe.packed = true;
+  media::write_test_media(dir.path(), recipe);
   std::filesystem::remove(dir.path() / "zolkdata.PC");
   host::HeadlessOptions o;
   o.machine = testing_support::config_for(dir);

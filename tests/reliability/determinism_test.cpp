@@ -63,9 +63,9 @@ TEST(Determinism, TwoRunsOfTheSameMediaAndScriptAreIdentical) {
   const Form forms[] = {{"loose files", false, true}, {"packed, EMS", true, true}, {"packed, no EMS", true, false}};
   for (const Form& f : forms) {
     testing_support::TempDir dir;
-    media::TestMediaSpec spec;
-    spec.packed = f.packed;
-    media::write_test_media(dir.path(), spec);
+    media::TestMediaSpec recipe;
+    recipe.packed = f.packed;
+    media::write_test_media(dir.path(), recipe);
     const Recording a = record(dir, f.ems, script());
     const Recording b = record(dir, f.ems, script());
     EXPECT_EQ(a.result.exit_code, 0) << f.name;
@@ -91,9 +91,9 @@ TEST(Determinism, PackedAndLooseMediaGiveTheSameFrames) {
   for (const Form& f : {Form{"loose files", false, true}, Form{"packed, EMS", true, true},
                         Form{"packed, no EMS", true, false}}) {
     testing_support::TempDir dir;
-    media::TestMediaSpec spec;
-    spec.packed = f.packed;
-    media::write_test_media(dir.path(), spec);
+    media::TestMediaSpec recipe;
+    recipe.packed = f.packed;
+    media::write_test_media(dir.path(), recipe);
     const Recording r = record(dir, f.ems, script());
     EXPECT_EQ(r.result.exit_code, 0) << f.name;
     if (first.empty()) first = r.result.frame_hashes;

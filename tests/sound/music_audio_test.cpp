@@ -12,9 +12,9 @@ using testing_support::TempDir;
 // Mean absolute sample value of each second of a run's sound.
 std::vector<double> loudness_per_second(uint16_t musik, uint32_t rate_hz) {
   TempDir dir;
-  media::TestMediaSpec spec;
-  spec.config = {{"SB_IO", 0x220}, {"SB_INT", 7}, {"MUSIK", musik}};
-  media::write_test_media(dir.path(), spec);
+  media::TestMediaSpec recipe;
+  recipe.config = {{"SB_IO", 0x220}, {"SB_INT", 7}, {"MUSIK", musik}};
+  media::write_test_media(dir.path(), recipe);
   host::HeadlessOptions o;
   o.machine.game_dir = dir.path();
   o.machine.audio_rate_hz = rate_hz;
