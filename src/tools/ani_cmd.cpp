@@ -98,19 +98,7 @@ int unpack(const Args& args) {
 }  // namespace
 
 int cmd_ani(const Args& args) {
-  if (wants_help(args)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  try {
-    if (!args.empty() && args[0] == "build") return build(args);
-    if (!args.empty() && args[0] == "unpack") return unpack(args);
-  } catch (const ToolError& e) {
-    std::fprintf(stderr, "zolktool ani: %s\n", e.what());
-    return 1;
-  }
-  std::fputs(kUsage, stderr);
-  return 2;
+  return run_subcommand("ani", kUsage, args, {{"build", build}, {"unpack", unpack}});
 }
 
 }  // namespace tools

@@ -77,19 +77,7 @@ int unpack(const Args& args) {
 }  // namespace
 
 int cmd_gra(const Args& args) {
-  if (wants_help(args)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  try {
-    if (!args.empty() && args[0] == "build") return build(args);
-    if (!args.empty() && args[0] == "unpack") return unpack(args);
-  } catch (const ToolError& e) {
-    std::fprintf(stderr, "zolktool gra: %s\n", e.what());
-    return 1;
-  }
-  std::fputs(kUsage, stderr);
-  return 2;
+  return run_subcommand("gra", kUsage, args, {{"build", build}, {"unpack", unpack}});
 }
 
 }  // namespace tools

@@ -79,19 +79,7 @@ int draw(const Args& args) {
 }  // namespace
 
 int cmd_image(const Args& args) {
-  if (wants_help(args)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  try {
-    if (!args.empty() && args[0] == "encode") return encode(args);
-    if (!args.empty() && args[0] == "draw") return draw(args);
-  } catch (const ToolError& e) {
-    std::fprintf(stderr, "zolktool image: %s\n", e.what());
-    return 1;
-  }
-  std::fputs(kUsage, stderr);
-  return 2;
+  return run_subcommand("image", kUsage, args, {{"encode", encode}, {"draw", draw}});
 }
 
 }  // namespace tools

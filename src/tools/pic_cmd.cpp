@@ -108,20 +108,7 @@ int unpack(const Args& args) {
 }  // namespace
 
 int cmd_pic(const Args& args) {
-  if (wants_help(args)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  try {
-    if (!args.empty() && args[0] == "encode") return encode(args);
-    if (!args.empty() && args[0] == "decode") return decode(args);
-    if (!args.empty() && args[0] == "unpack") return unpack(args);
-  } catch (const ToolError& e) {
-    std::fprintf(stderr, "zolktool pic: %s\n", e.what());
-    return 1;
-  }
-  std::fputs(kUsage, stderr);
-  return 2;
+  return run_subcommand("pic", kUsage, args, {{"encode", encode}, {"decode", decode}, {"unpack", unpack}});
 }
 
 }  // namespace tools

@@ -1,6 +1,7 @@
 #include "tools/tool_io.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -155,6 +156,23 @@ media::IndexedImage decode_pksc_image(ProgramSandbox& box, const std::vector<uin
   zolk::para_free(box.program(), {dest, 0});
   zolk::para_free(box.program(), {at.seg, 0});
   return out;
+}
+
+int run_subcommand(const char* command, const char* usage, const Args& args,
+                   std::initializer_list<Subcommand> subcommands) {
+  if (wants_help(args)) {
+    std::fputs(usage, stdout);
+    return 0;
+  }
+  try {
+    for (const auto& sub : subcommands)
+      if (!args.empty() && args[0] == sub.name) return sub.run(args);
+  } catch (const ToolError& e) {
+    std::fprintf(stderr, "zolktool %s: %s\n", command, e.what());
+    return 1;
+  }
+  std::fputs(usage, stderr);
+  return 2;
 }
 
 }  // namespace tools

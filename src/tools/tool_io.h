@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,6 +22,16 @@ namespace tools {
 struct ToolError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// A command with sub-commands ("gra build", "gra unpack"): --help prints `usage`; the first
+// argument picks the sub-command; a ToolError is reported as "zolktool COMMAND: ..." with exit
+// code 1, anything else unrecognised prints `usage` with exit code 2.
+struct Subcommand {
+  const char* name;
+  int (*run)(const Args& args);
+};
+int run_subcommand(const char* command, const char* usage, const Args& args,
+                   std::initializer_list<Subcommand> subcommands);
 
 std::vector<uint8_t> read_bytes(const std::string& path);
 void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
