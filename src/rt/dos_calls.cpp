@@ -4,6 +4,19 @@ namespace rt {
 
 namespace {
 int32_t result(const pc::Regs& r) { return r.carry ? -1 : int32_t{r.ax}; }
+
+// Read (3Fh) and write (40h) move CX bytes between the handle and DS:DX.
+int32_t transfer(pc::Bus& bus, uint16_t function, uint16_t handle, pc::FarPtr buf, uint16_t count) {
+  pc::Regs r;
+  r.ax = function;
+  r.bx = handle;
+  r.cx = count;
+  r.ds = buf.seg;
+  r.dx = buf.off;
+  bus.intr(0x21, r);
+  return result(r);
+}
+
 }  // namespace
 
 int32_t dos_open(pc::Bus& bus, pc::FarPtr name, uint8_t mode) {
@@ -24,25 +37,11 @@ int32_t dos_close(pc::Bus& bus, uint16_t handle) {
 }
 
 int32_t dos_read(pc::Bus& bus, uint16_t handle, pc::FarPtr buf, uint16_t count) {
-  pc::Regs r;
-  r.ax = 0x3F00;
-  r.bx = handle;
-  r.cx = count;
-  r.ds = buf.seg;
-  r.dx = buf.off;
-  bus.intr(0x21, r);
-  return result(r);
+  return transfer(bus, 0x3F00, handle, buf, count);
 }
 
 int32_t dos_write(pc::Bus& bus, uint16_t handle, pc::FarPtr buf, uint16_t count) {
-  pc::Regs r;
-  r.ax = 0x4000;
-  r.bx = handle;
-  r.cx = count;
-  r.ds = buf.seg;
-  r.dx = buf.off;
-  bus.intr(0x21, r);
-  return result(r);
+  return transfer(bus, 0x4000, handle, buf, count);
 }
 
 int32_t dos_seek(pc::Bus& bus, uint16_t handle, int32_t offset, uint8_t origin) {
