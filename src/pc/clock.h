@@ -35,7 +35,6 @@ class Clock {
 
   uint64_t schedule(uint64_t at_tick, Callback cb);
   void cancel(uint64_t id);
-  bool has_events() const { return !queue_.empty(); }
   uint64_t next_event_tick() const;
 
   // Moves time to the next event and runs every event due then. False when none is scheduled.

@@ -56,7 +56,6 @@ class Machine final : public Bus {
 
   // A routine of the machine's own (BIOS, drivers) at a fresh address in segment F000h.
   FarPtr allocate_routine(Routine routine, std::string_view name);
-  bool has_routine(FarPtr addr) const { return routines_.count(addr.linear()) != 0; }
   std::string routine_name(FarPtr addr) const;
   FarPtr vector(uint8_t n) const { return memory_.read_far({0, static_cast<uint16_t>(n * 4)}); }
   void set_vector(uint8_t n, FarPtr addr) { memory_.write_far({0, static_cast<uint16_t>(n * 4)}, addr); }
