@@ -1,50 +1,91 @@
 #include "media/wav_writer.h"
 
-#include <fstream>
+#include <algorithm>
+#include <array>
+#include <filesystem>
 
 namespace media {
 
 namespace {
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
+
+constexpr size_t kHeaderBytes = 44;
+constexpr size_t kFrameBytes = 4;
+
+void put16(uint8_t* out, uint32_t v) {
+  out[0] = static_cast<uint8_t>(v);
+  out[1] = static_cast<uint8_t>(v >> 8);
 }
-void put32(std::vector<uint8_t>& out, uint32_t v) {
+void put32(uint8_t* out, uint32_t v) {
   put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
+  put16(out + 2, v >> 16);
 }
-void put_tag(std::vector<uint8_t>& out, const char* tag) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(tag[i]));
+
+std::array<uint8_t, kHeaderBytes> header(uint32_t rate_hz, uint32_t data_bytes) {
+  std::array<uint8_t, kHeaderBytes> h{};
+  std::copy_n("RIFF", 4, h.begin());
+  put32(&h[4], 36 + data_bytes);
+  std::copy_n("WAVEfmt ", 8, h.begin() + 8);
+  put32(&h[16], 16);
+  put16(&h[20], 1);  // PCM
+  put16(&h[22], 2);  // stereo
+  put32(&h[24], rate_hz);
+  put32(&h[28], rate_hz * kFrameBytes);
+  put16(&h[32], kFrameBytes);
+  put16(&h[34], 16);
+  std::copy_n("data", 4, h.begin() + 36);
+  put32(&h[40], data_bytes);
+  return h;
 }
+
 }  // namespace
 
-std::vector<uint8_t> wav_bytes(const WavBuffer& wav) {
-  const auto data_bytes = static_cast<uint32_t>(wav.samples.size() * 2);
-  std::vector<uint8_t> out;
-  out.reserve(44 + data_bytes);
-  put_tag(out, "RIFF");
-  put32(out, 36 + data_bytes);
-  put_tag(out, "WAVE");
-  put_tag(out, "fmt ");
-  put32(out, 16);
-  put16(out, 1);  // PCM
-  put16(out, 2);  // stereo
-  put32(out, wav.rate_hz);
-  put32(out, wav.rate_hz * 4);
-  put16(out, 4);
-  put16(out, 16);
-  put_tag(out, "data");
-  put32(out, data_bytes);
-  for (int16_t s : wav.samples) put16(out, static_cast<uint16_t>(s));
-  return out;
+std::string wav_part_path(const std::string& path, size_t n) {
+  if (n <= 1) return path;
+  const std::filesystem::path p(path);
+  return (p.parent_path() / (p.stem().string() + "-" + std::to_string(n) + p.extension().string())).string();
 }
 
-bool write_wav(const std::string& path, const WavBuffer& wav, std::string* error) {
-  std::vector<uint8_t> bytes = wav_bytes(wav);
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out && error) *error = "cannot write '" + path + "'";
-  return static_cast<bool>(out);
+WavWriter::WavWriter(std::string path, uint32_t rate_hz, uint64_t max_data_bytes)
+    : path_(std::move(path)), rate_hz_(rate_hz), max_frames_per_file_(std::max<uint64_t>(max_data_bytes / kFrameBytes, 1)) {
+  open_next();
+}
+
+WavWriter::~WavWriter() = default;
+
+void WavWriter::open_next() {
+  files_.push_back(wav_part_path(path_, files_.size() + 1));
+  file_ = std::make_unique<StreamFile>(files_.back());
+  const auto h = header(rate_hz_, 0);
+  file_->write(h.data(), h.size());
+  frames_in_file_ = 0;
+}
+
+void WavWriter::close_current() {
+  const auto h = header(rate_hz_, static_cast<uint32_t>(frames_in_file_ * kFrameBytes));
+  file_->write_at(0, h.data(), h.size());
+  file_->commit();
+  file_.reset();
+}
+
+void WavWriter::append(const int16_t* interleaved, size_t frames) {
+  while (frames > 0) {
+    if (frames_in_file_ == max_frames_per_file_) {
+      close_current();
+      open_next();
+    }
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(frames, max_frames_per_file_ - frames_in_file_));
+    bytes_.resize(n * kFrameBytes);
+    for (size_t i = 0; i < n * 2; ++i) put16(&bytes_[i * 2], static_cast<uint16_t>(interleaved[i]));
+    file_->write(bytes_.data(), bytes_.size());
+    frames_in_file_ += n;
+    frames_ += n;
+    interleaved += n * 2;
+    frames -= n;
+  }
+}
+
+void WavWriter::finish() {
+  if (file_) close_current();
 }
 
 }  // namespace media

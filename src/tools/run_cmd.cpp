@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 
 #include "host/frame_png.h"
@@ -24,7 +25,7 @@ constexpr const char* kUsage =
     "  --text FILE         write the last text screen shown (UTF-8)\n"
     "  --shot N:FILE.png   the screen as shown at the start of retrace N (repeatable)\n"
     "  --hashes FILE       the frame hash at every retrace, one per line\n"
-    "  --wav FILE          record the sound (stereo 16-bit PCM)\n"
+    "  --wav FILE          record the sound (stereo 16-bit PCM; past 4 GiB it goes on in FILE-2.wav ...)\n"
     "  --contact-sheet FILE.png[:EVERY]  the screen every EVERY retraces (default 200), side by side\n"
     "  --rate HZ           sound sample rate (default 44100)\n"
     "  --cwd DOSPATH       the DOS directory GAMEDIR is mounted as (default C:\\)\n"
@@ -65,7 +66,7 @@ int cmd_run(const Args& args) {
   std::string wav_path, sheet_path;
   uint64_t sheet_every = 200;
   std::vector<pc::Frame> sheet_frames;
-  media::WavBuffer wav;
+  std::unique_ptr<media::WavWriter> wav;
   try {
     for (size_t i = 0; i < args.size(); ++i) {
       const std::string& a = args[i];
@@ -161,10 +162,14 @@ int cmd_run(const Args& args) {
     };
     o.frame_sink_every = sheet_every;
   }
-  if (!wav_path.empty()) {
-    wav.rate_hz = o.machine.audio_rate_hz;
-    o.audio_sink = [&wav](const int16_t* interleaved, size_t frames) { wav.append(interleaved, frames); };
+  try {
+    // Made before the run, so an output that cannot be written is known before any work.
+    if (!wav_path.empty()) wav = std::make_unique<media::WavWriter>(wav_path, o.machine.audio_rate_hz);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zolktool run: %s\n", e.what());
+    return 1;
   }
+  if (wav) o.audio_sink = [&wav](const int16_t* interleaved, size_t frames) { wav->append(interleaved, frames); };
 
   host::HeadlessResult r;
   try {
@@ -190,10 +195,14 @@ int cmd_run(const Args& args) {
       ok = false;
     }
   }
-  if (!wav_path.empty()) {
-    std::string error;
-    if (!media::write_wav(wav_path, wav, &error)) {
-      std::fprintf(stderr, "zolktool run: %s\n", error.c_str());
+  if (wav) {
+    try {
+      wav->finish();
+      if (wav->files().size() > 1)
+        std::fprintf(stderr, "zolktool run: the sound is split into %zu WAV files (%s ... %s), each under 4 GiB\n",
+                     wav->files().size(), wav->files().front().c_str(), wav->files().back().c_str());
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "zolktool run: %s\n", e.what());
       ok = false;
     }
   }
