@@ -85,7 +85,10 @@ TextScreen BiosVideo::report_text_screen() const {
 
 void BiosVideo::set_mode(uint8_t mode_and_flags) {
   Memory& mem = machine_.memory();
-  const uint8_t mode = mode_and_flags & 0x7F;
+  uint8_t mode = mode_and_flags & 0x7F;
+  // A monochrome adapter has one text mode: a BIOS whose equipment word says so sets mode 7
+  // (text at B000h) for any of the colour text modes.
+  if (mode <= 3 && (mem.read16(bda::kEquipment) & 0x30) == 0x30) mode = 0x07;
   const bool keep_memory = (mode_and_flags & 0x80) != 0;
   const uint8_t old_mode = machine_.vga().mode();
   if (Vga::is_text_mode(old_mode) && !Vga::is_text_mode(mode)) last_text_ = current_text_screen();

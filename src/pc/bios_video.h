@@ -1,6 +1,7 @@
 // The video BIOS on INT 10h: mode set (00h), cursor (02h, 03h), window scroll (06h), mode query
 // (0Fh), EGA/VGA information and default palette loading (12h, BL = 10h / 31h). Keeps the BIOS
 // data area's video bytes at 0040h, and the last text screen for the front-ends' run summary.
+// With the equipment word saying monochrome, a text-mode set gives mode 7 at B000h.
 #pragma once
 
 #include <array>

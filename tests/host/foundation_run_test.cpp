@@ -44,12 +44,19 @@ TEST(FoundationRun, EmptyConfigurationFileIsOutOfMemoryForZeroBytes) {
   EXPECT_GT(n, 400000u);  // most of 640 KiB is still free at that moment
 }
 
-TEST(FoundationRun, MissingVariableNamesIt) {
+TEST(FoundationRun, MissingVariableNamesItOnBothAdapters) {
   TempDir dir;
   dir.write_config({{"SB_IO", 0x220}, {"SB_INT", 7}});
-  auto r = run(dir);
-  EXPECT_EQ(r.exit_code, 5);
-  EXPECT_EQ(r.text_screen.at(0), "Variable \"MUSIK\" in \"ZOLKVAR.DAT\" nicht gefunden");
+  for (bool mono : {false, true}) {
+    host::HeadlessOptions o;
+    o.machine.game_dir = dir.path();
+    o.machine.monochrome = mono;
+    o.max_retraces = 100000;
+    auto r = host::run_headless(o);
+    EXPECT_EQ(r.exit_code, 5);
+    ASSERT_FALSE(r.text_screen.empty()) << "mono " << mono;
+    EXPECT_EQ(r.text_screen.at(0), "Variable \"MUSIK\" in \"ZOLKVAR.DAT\" nicht gefunden");
+  }
 }
 
 TEST(FoundationRun, PrefixArgumentIsPutInFrontOfTheFileName) {

@@ -162,6 +162,31 @@ TEST(BiosVideo, MonochromeSnapshotComesFromB000) {
   EXPECT_EQ(row_text(m.device<pc::BiosVideo>().last_text_cells(), 2), "mono");
 }
 
+// A monochrome adapter has no mode 3: the set gives mode 7 and clears B000h, leaving B800h be.
+TEST(BiosVideo, TextModeSetOnAMonochromeAdapterIsMode7) {
+  for (bool mono : {false, true}) {
+    pc::MachineConfig cfg;
+    cfg.monochrome = mono;
+    pc::Machine m(cfg);
+    pc::Memory& mem = m.memory();
+    for (uint16_t asked : std::initializer_list<uint16_t>{0x00, 0x02, 0x03}) {
+      int10(m, Regs{.ax = 0x0013});
+      mem.write16(0xB0000, 0x0741);
+      mem.write16(0xB8000, 0x0742);
+      int10(m, Regs{.ax = asked});
+      const uint16_t expected = mono ? 7 : asked;
+      EXPECT_EQ(m.vga().mode(), expected) << int(asked);
+      EXPECT_EQ(mem.read8(0x449), expected);
+      EXPECT_EQ(mem.read16(0x463), mono ? 0x3B4 : 0x3D4);
+      EXPECT_EQ(mem.read16(0xB0000), mono ? 0x0720 : 0x0741);
+      EXPECT_EQ(mem.read16(0xB8000), mono ? 0x0742 : 0x0720);
+      EXPECT_EQ(int10(m, Regs{.ax = 0x0F00}).al(), expected);
+    }
+    int10(m, Regs{.ax = 0x0013});  // graphics is left alone
+    EXPECT_EQ(m.vga().mode(), 0x13);
+  }
+}
+
 // ---- keyboard ----
 
 uint16_t head(pc::Machine& m) { return m.memory().read16(0x41A); }
