@@ -14,12 +14,12 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: zolktool pic encode IN.png OUT.pic [--codes 4|8|20]\n"
-    "       zolktool pic decode FILE --raw OUT --palette PAL [--png OUT.png]\n"
+    "       zolktool pic decode FILE [--raw OUT] [--palette PAL] [--png OUT.png]\n"
     "       zolktool pic unpack STREAM --raw OUT\n"
     "encode: IN.png is a 320 x 200 indexed PNG; its palette (6-bit) goes with it. The pixels'\n"
     "  code set is the smallest of 4, 8 and 20 codes unless --codes says which.\n"
-    "decode: runs pic_decode on FILE; OUT receives the 64000 pixels and PAL the 768 palette\n"
-    "  bytes it uploads; --png also writes the picture in its colours.\n"
+    "decode: runs pic_decode on FILE; OUT receives the 64000 pixels, PAL the 768 palette bytes\n"
+    "  it uploads and OUT.png the picture in its colours (at least one of the three).\n"
     "unpack: runs pic_unpack on the bytes of STREAM (a code-set header, items, an end item) and\n"
     "  writes what it outputs to OUT.\n";
 
@@ -52,7 +52,8 @@ int encode(const Args& args) {
 int decode(const Args& args) {
   const ParsedArgs a = parse_args(args, 1, {"raw", "palette", "png"});
   if (a.positional.size() != 1) throw ToolError("pic decode takes one FILE");
-  if (!a.get("raw") || !a.get("palette")) throw ToolError("pic decode needs --raw and --palette");
+  if (!a.get("raw") && !a.get("palette") && !a.get("png"))
+    throw ToolError("pic decode needs at least one of --raw, --palette and --png");
   const std::string& file = a.positional[0];
   const std::vector<uint8_t> bytes = read_bytes(file);
   if (bytes.size() > 0xFFFF) throw ToolError(file + ": a picture file is at most 65535 bytes");
@@ -68,8 +69,8 @@ int decode(const Args& args) {
     throw ToolError(file + ": damaged picture data (see zolktool pic --help)");
   }
   const std::vector<uint8_t> pixels = box.read({dest, 0}, 64000);
-  write_bytes(*a.get("raw"), pixels);
-  write_bytes(*a.get("palette"), uploaded);
+  if (auto raw = a.get("raw")) write_bytes(*raw, pixels);
+  if (auto pal = a.get("palette")) write_bytes(*pal, uploaded);
   if (auto png = a.get("png")) {
     media::IndexedImage img(320, 200);
     img.pixels = pixels;

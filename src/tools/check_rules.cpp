@@ -1,0 +1,552 @@
+#include "tools/check_rules.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "app/program.h"
+#include "gfx/picture.h"
+#include "gfx/pksc.h"
+#include "media/cmf_writer.h"
+#include "media/pksc_encoder.h"
+#include "media/zolkvar.h"
+#include "pc/cmf_track.h"
+#include "tools/tool_io.h"
+
+namespace tools {
+
+bool CheckResult::has_errors() const {
+  return std::any_of(findings.begin(), findings.end(), [](const Finding& f) { return f.level == Finding::Level::kError; });
+}
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Level = Finding::Level;
+
+constexpr uint32_t kAnimHeadBytes = 50000;  // load_anim reads this much
+constexpr uint32_t kScreenBytes = 64000;
+constexpr int kBandRows = 112;              // rows 32..143, what the credits passes show
+constexpr int kFrameRows = 168;             // rows 32..199
+constexpr int kPointerSide = 16;
+constexpr int kZoomRows = 176;              // zoomed images are centred on rows 0..175
+
+uint32_t u16(const Bytes& b, size_t at) { return at + 2 <= b.size() ? b[at] | b[at + 1] << 8 : 0; }
+uint32_t u32(const Bytes& b, size_t at) { return at + 4 <= b.size() ? u16(b, at) | u16(b, at + 2) << 16 : 0; }
+
+std::string num(uint64_t v) { return std::to_string(v); }
+
+// "3, 17-20, 41" from a sorted set of entry numbers.
+std::string ranges(const std::vector<int>& v) {
+  std::string out;
+  for (size_t i = 0; i < v.size();) {
+    size_t j = i;
+    while (j + 1 < v.size() && v[j + 1] == v[j] + 1) ++j;
+    if (!out.empty()) out += ", ";
+    out += num(static_cast<uint64_t>(v[i])) + (j > i ? "-" + num(static_cast<uint64_t>(v[j])) : "");
+    i = j + 1;
+  }
+  return out;
+}
+
+// Heap bytes a ParaBlock of n bytes takes: whole paragraphs, a header paragraph and the
+// alignment of the data to offset 0 of its own segment.
+uint32_t block_cost(uint32_t n) { return (n + 15) / 16 * 16 + 32; }
+
+struct Image {
+  bool ok = false;
+  uint16_t width = 0, height = 0;
+  uint32_t offset = 0, bytes = 0;  // where it lies in its file, how far it can run
+};
+
+struct Ani {
+  bool ok = false;
+  uint32_t entries = 0;
+  uint32_t palette_at = 0;
+  media::DacPalette palette{};
+  std::vector<Image> frames;
+};
+
+class Checker {
+ public:
+  explicit Checker(const MediaSet& set) : set_(set) {}
+
+  CheckResult run();
+
+ private:
+  void add(Level level, const std::string& file, const std::string& text) { result_.findings.push_back({level, file, text}); }
+  const ReadFile* file(const std::string& path) const {
+    for (const auto& f : set_.files)
+      if (f.path == path) return &f;
+    return nullptr;
+  }
+  const ReadFile* present(const std::string& path) const {
+    const ReadFile* f = file(path);
+    return f && f->origin != ReadFile::Origin::kMissing ? f : nullptr;
+  }
+  void summary(const std::string& path, const std::string& what);
+
+  void check_config();
+  void check_sources();
+  void check_song();
+  void check_speech();
+  Ani read_ani(const std::string& path);
+  void check_anims();
+  Image sheet_image(const std::string& path, const Bytes& b, int index);
+  void check_sheets();
+  void check_picture();
+  void check_memory();
+  std::vector<uint8_t> decode_frame_pixels(const Bytes& image);  // 64000 screen bytes
+
+  const MediaSet& set_;
+  CheckResult result_;
+  std::map<std::string, Ani> anis_;
+  ProgramSandbox box_;
+};
+
+void Checker::summary(const std::string& path, const std::string& what) {
+  const ReadFile* f = file(path);
+  std::string origin = "missing";
+  if (f && f->origin == ReadFile::Origin::kPack) origin = "pack";
+  if (f && f->origin == ReadFile::Origin::kLoose) origin = "loose";
+  result_.files.push_back({path, origin, what});
+}
+
+void Checker::check_config() {
+  const std::string& name = set_.config_name;
+  if (!set_.config) {
+    result_.files.push_back({name, "missing", ""});
+    add(Level::kError, name, "cannot be opened (it is always read as a loose file); the program stops at once with exit code 3");
+    return;
+  }
+  const Bytes& b = *set_.config;
+  result_.files.push_back({name, "loose", num(b.size()) + " bytes"});
+  if (b.empty()) {
+    add(Level::kError, name, "is empty; the program stops with 'Zuwenig Speicher' (exit code 2)");
+    return;
+  }
+  size_t trailing = 0;
+  const auto vars = media::read_zolkvar(b, &trailing);
+  auto find = [&](const char* n) -> std::optional<uint16_t> {
+    for (const auto& [k, v] : vars)
+      if (k == n) return v;
+    return std::nullopt;
+  };
+  for (const char* n : {"SB_IO", "SB_INT", "MUSIK"}) {
+    if (!find(n))
+      add(Level::kError, name, std::string("has no variable ") + n + " (names are case-sensitive); the program stops with exit code 5");
+  }
+  if (trailing) add(Level::kWarning, name, num(trailing) + " bytes after the last complete record are ignored");
+  if (auto m = find("MUSIK"); m && *m == 0) add(Level::kNote, name, "MUSIK is 0: the song is loaded but not played until M is pressed");
+}
+
+void Checker::check_sources() {
+  if (!set_.pack_present) add(Level::kNote, "zolkdata.PC", "no pack: every medium is read as a loose file");
+  else if (!set_.pack_loaded) add(Level::kWarning, "zolkdata.PC", "is not a resource pack (wrong header); every medium is read as a loose file");
+  size_t same = 0;
+  for (const auto& f : set_.files) {
+    if (f.loose_differs)
+      add(Level::kWarning, f.path, "the loose file is ignored: zolkdata.PC holds another version and the pack always wins (rebuild the pack, or remove it)");
+    same += f.origin == ReadFile::Origin::kPack && f.loose_exists && !f.loose_differs;
+  }
+  if (same) add(Level::kNote, "zolkdata.PC", num(same) + " loose files equal the pack's members, which are the ones read");
+  for (const auto& p : set_.ems_differences)
+    add(Level::kWarning, p, "zolkdata.PC serves this file differently with and without expanded memory (its directory breaks the size rules)");
+}
+
+void Checker::check_song() {
+  const std::string path = "songs/v2intro.cmf";
+  const ReadFile* f = present(path);
+  if (!f) {
+    summary(path, "");
+    add(Level::kWarning, path, "not found: the program runs without music");
+    return;
+  }
+  const Bytes& b = f->bytes;
+  if (b.size() > 0xFFFF) {
+    summary(path, num(b.size()) + " bytes");
+    add(Level::kError, path, "is " + num(b.size()) + " bytes; a song is at most 65535 (only the length modulo 65536 is read)");
+    return;
+  }
+  if (b.size() < pc::CmfHeader::kMinBytes || b[0] != 'C' || b[1] != 'T' || b[2] != 'M' || b[3] != 'F') {
+    summary(path, num(b.size()) + " bytes");
+    add(Level::kError, path, "is not a Creative Music File (no CTMF header): the FX driver plays nothing");
+    return;
+  }
+  const pc::FarPtr at = box_.put_at_segment_end(b);
+  auto header = pc::CmfHeader::parse(box_.memory(), at.linear(), static_cast<uint16_t>(b.size()));
+  if (!header || header->music_offset >= b.size() ||
+      uint32_t{header->instrument_offset} + 16u * header->instrument_count > b.size() || header->ticks_per_second == 0) {
+    summary(path, num(b.size()) + " bytes");
+    add(Level::kError, path, "has a header whose instrument records, music block or clock lie outside the file");
+    return;
+  }
+  pc::MidiTrackReader track(&box_.memory(), at.linear() + header->music_offset, at.linear() + static_cast<uint32_t>(b.size()));
+  uint64_t ticks = 0, notes = 0;
+  bool ended = false, rhythm = false;
+  std::set<int> unheard;
+  uint32_t delta = 0;
+  pc::MidiEvent e;
+  while (track.read_delta(delta) && track.read_event(e)) {
+    ticks += delta;
+    if (e.end_of_track()) {
+      ended = true;
+      break;
+    }
+    const int ch = e.status & 0x0F;
+    if ((e.status & 0xF0) == 0xB0 && e.data1 == 0x67) rhythm = e.data2 != 0;
+    if ((e.status & 0xF0) == 0x90 && e.data2) {
+      ++notes;
+      const bool heard = rhythm ? (ch < 6 || ch >= 11) : ch < 9;
+      if (!heard) unheard.insert(ch + 1);
+    }
+  }
+  char what[96];
+  std::snprintf(what, sizeof what, "song, %.1f s, %llu notes, %u instruments, %zu bytes",
+                static_cast<double>(ticks) / header->ticks_per_second, static_cast<unsigned long long>(notes),
+                header->instrument_count, b.size());
+  summary(path, what);
+  if (!ended) add(Level::kWarning, path, "the music block has no end-of-track event; the driver stops where the bytes end");
+  if (!unheard.empty()) {
+    std::vector<int> v(unheard.begin(), unheard.end());
+    add(Level::kWarning, path, "notes on MIDI channel(s) " + ranges(v) + " are not heard: the FX driver plays channels 1-9 (1-6 and 12-16 in rhythm mode)");
+  }
+  if (notes == 0) add(Level::kWarning, path, "holds no notes");
+}
+
+void Checker::check_speech() {
+  const std::string path = "samples/intro.voc";
+  const ReadFile* f = present(path);
+  if (!f) {
+    summary(path, "");
+    add(Level::kError, path, "not found: the program stops with 'Datei nicht gefunden' (exit code 3)");
+    return;
+  }
+  const Bytes& b = f->bytes;
+  // The voice driver starts at byte 26 whatever the header says; walk the blocks from there.
+  double seconds = 0;
+  uint32_t rate = 0;
+  size_t at = 26;
+  bool sound = false, damaged = false;
+  while (at < b.size() && b[at] != 0) {
+    if (at + 4 > b.size()) {
+      damaged = true;
+      break;
+    }
+    const uint32_t len = b[at + 1] | b[at + 2] << 8 | b[at + 3] << 16;
+    const uint8_t type = b[at];
+    if (at + 4 + len > b.size()) {
+      damaged = true;
+      break;
+    }
+    if (type == 1 && len >= 2) {
+      rate = static_cast<uint32_t>(1e6 / (256 - b[at + 4]) + 0.5);
+      if (b[at + 5] != 0) add(Level::kWarning, path, "a sound block is packed (ADPCM); the card plays it, but this set's tools write only 8-bit samples");
+      seconds += (len - 2) / static_cast<double>(rate);
+      sound = true;
+    } else if (type == 2 && rate) {
+      seconds += len / static_cast<double>(rate);
+    } else if (type == 3 && len >= 3 && b[at + 6] != 0) {
+      seconds += (u16(b, at + 4) + 1) / (1e6 / (256 - b[at + 6]));
+    }
+    at += 4 + len;
+  }
+  char what[96];
+  std::snprintf(what, sizeof what, "speech, %.2f s at %u Hz, %zu bytes", seconds, rate, b.size());
+  summary(path, what);
+  if (b.size() < 26 || std::string(b.begin(), b.begin() + std::min<size_t>(19, b.size())) != "Creative Voice File")
+    add(Level::kWarning, path, "has no Creative Voice File header (the driver skips the first 26 bytes anyway)");
+  if (damaged) add(Level::kWarning, path, "a block runs past the end of the file; the driver stops there");
+  if (!sound) add(Level::kWarning, path, "holds no sound from byte 26 on: the intro runs without speech");
+}
+
+Ani Checker::read_ani(const std::string& path) {
+  Ani a;
+  const ReadFile* f = present(path);
+  if (!f) return a;
+  const Bytes& b = f->bytes;
+  if (b.size() < 4 + 768) {
+    add(Level::kError, path, "is " + num(b.size()) + " bytes, too short for an animation's table and palette");
+    return a;
+  }
+  a.entries = (u32(b, 0) & 0xFFFF) / 4;
+  a.palette_at = a.entries * 4;
+  if (a.entries == 0 || a.palette_at + 768 > b.size()) {
+    add(Level::kError, path, "its offset table's first entry does not point at a palette inside the file");
+    return a;
+  }
+  std::copy(b.begin() + a.palette_at, b.begin() + a.palette_at + 768, a.palette.begin());
+  for (uint32_t k = 1; k + 2 <= a.entries; ++k) {
+    Image img;
+    img.offset = u32(b, 4 * k);
+    const Bytes head(b.begin() + std::min<size_t>(img.offset, b.size()), b.begin() + std::min<size_t>(img.offset + 10, b.size()));
+    const auto dims = media::pksc_dimensions(head);
+    if (img.offset >= b.size() || !dims) {
+      add(Level::kError, path, "frame " + num(k) + " is not a PKSC image (offset " + num(img.offset) + "); it is left undrawn");
+    } else {
+      img.ok = true;
+      img.width = dims->first;
+      img.height = dims->second;
+      img.bytes = static_cast<uint32_t>(b.size()) - img.offset;
+      if (img.width > 320 || img.height > kFrameRows)
+        add(Level::kError, path, "frame " + num(k) + " is " + num(img.width) + " x " + num(img.height) +
+                                     "; frames are drawn at row 32 and must fit 320 x 168");
+    }
+    a.frames.push_back(img);
+  }
+  a.ok = true;
+  return a;
+}
+
+std::string frames_text(const Ani& a, size_t bytes) {
+  std::set<std::pair<int, int>> sizes;
+  for (const auto& f : a.frames)
+    if (f.ok) sizes.insert({f.width, f.height});
+  std::string s = num(a.frames.size()) + " frames";
+  if (sizes.size() == 1) s += " of " + num(static_cast<uint64_t>(sizes.begin()->first)) + " x " + num(static_cast<uint64_t>(sizes.begin()->second));
+  return s + ", " + num(bytes) + " bytes";
+}
+
+void Checker::check_anims() {
+  const char* kNames[] = {"introgra/v2intro1.ani", "introgra/v2intro2.ani", "introgra/v2intro3.ani",
+                          "introgra/v2intro5.ani", "introgra/v2intro6.ani", "introgra/v2intro7.ani"};
+  for (const char* path : kNames) {
+    const ReadFile* f = present(path);
+    if (!f) {
+      summary(path, "");
+      add(Level::kError, path, "not found: the program stops with 'Datei nicht gefunden' (exit code 3)");
+      continue;
+    }
+    Ani a = read_ani(path);
+    summary(path, a.ok ? "animation, " + frames_text(a, f->bytes.size()) : num(f->bytes.size()) + " bytes, not an animation");
+    if (a.ok) anis_[path] = a;
+  }
+  // The first animation's head: load_anim reads 50000 bytes, and its palette and frame 1 must
+  // lie within them.
+  if (auto it = anis_.find("introgra/v2intro1.ani"); it != anis_.end()) {
+    const Ani& a = it->second;
+    const std::string path = it->first;
+    if (a.frames.empty()) {
+      add(Level::kError, path, "has no frame; its first frame is shown while the speech plays");
+    } else if (a.frames[0].ok) {
+      const Bytes& b = present(path)->bytes;
+      if (a.palette_at + 768 > kAnimHeadBytes || a.frames[0].offset + std::min<uint32_t>(a.frames[0].bytes, 1) > kAnimHeadBytes ||
+          a.frames[0].offset > 0xFFFF)
+        add(Level::kError, path, "its palette and frame 1 must lie within the first 50000 bytes (only those are read for the speech)");
+      // The cycling entries: pixels of frame 1 in entries 246..254 change colour every 10 retraces.
+      const std::vector<uint8_t> screen = decode_frame_pixels(Bytes(b.begin() + a.frames[0].offset, b.end()));
+      size_t cycling = 0;
+      for (size_t i = 32 * 320; i < screen.size(); ++i) cycling += screen[i] >= 246 && screen[i] <= 254;
+      add(Level::kNote, path, cycling ? num(cycling) + " pixels of frame 1 use entries 246..254, which cycle in three groups of three during the speech and this animation"
+                                      : "no pixel of frame 1 uses entries 246..254, the entries that cycle; nothing will cycle");
+    }
+  }
+  if (auto it = anis_.find("introgra/v2intro5.ani"); it != anis_.end() && it->second.palette_at + 768 > kAnimHeadBytes)
+    add(Level::kError, it->first, "its palette must lie within the first 50000 bytes (the title screen reads only those)");
+  auto c = anis_.find("introgra/v2intro6.ani");
+  auto d = anis_.find("introgra/v2intro7.ani");
+  if (d != anis_.end() && d->second.frames.empty())
+    add(Level::kError, d->first, "has no frame; its frame 1 is the background of the showcases and credits");
+  if (c != anis_.end() && d != anis_.end() && d->second.frames.size() < c->second.frames.size())
+    add(Level::kError, d->first, "has " + num(d->second.frames.size()) + " frames but v2intro6.ani has " +
+                                    num(c->second.frames.size()) + "; the background needs at least as many");
+  for (auto it : {c, d}) {
+    if (it == anis_.end()) continue;
+    for (size_t k = 0; k < it->second.frames.size(); ++k) {
+      const Image& f = it->second.frames[k];
+      if (!f.ok) continue;
+      if (f.offset > 0xFFFF) {
+        add(Level::kError, it->first, "frame " + num(k + 1) + " starts at byte " + num(f.offset) +
+                                          "; every frame of this file must lie within its first 65536 bytes");
+        break;
+      }
+      if (f.height > kBandRows) {
+        add(it == c && f.height > 144 ? Level::kError : Level::kWarning, it->first,
+            "frame " + num(k + 1) + " is " + num(f.height) + " rows high; the credits passes show only the band of 112 rows" +
+                (it == c && f.height > 144 ? " and draw this file upside down from row 143" : ""));
+        break;
+      }
+    }
+  }
+}
+
+std::vector<uint8_t> Checker::decode_frame_pixels(const Bytes& image) {
+  const Bytes cut(image.begin(), image.begin() + static_cast<long>(std::min<size_t>(image.size(), 0xFFF0)));
+  const pc::FarPtr at = box_.put_at_segment_end(cut);
+  const uint16_t dest = box_.screen_buffer();
+  zolk::decode_frame(box_.program(), at, 0, 32, 1, 1, dest);
+  std::vector<uint8_t> out = box_.read({dest, 0}, kScreenBytes);
+  zolk::para_free(box_.program(), {dest, 0});
+  zolk::para_free(box_.program(), {at.seg, 0});
+  return out;
+}
+
+Image Checker::sheet_image(const std::string& path, const Bytes& b, int index) {
+  Image img;
+  const size_t entry = 2 * static_cast<size_t>(index);
+  if (entry + 2 > b.size()) {
+    add(Level::kError, path, "has no table entry for image " + num(static_cast<uint64_t>(index)) + ", which the program draws");
+    return img;
+  }
+  img.offset = u16(b, entry);
+  const Bytes head(b.begin() + std::min<size_t>(img.offset, b.size()), b.begin() + std::min<size_t>(img.offset + 10, b.size()));
+  const auto dims = media::pksc_dimensions(head);
+  if (!dims) {
+    add(Level::kError, path, "image " + num(static_cast<uint64_t>(index)) + " (offset " + num(img.offset) + ") is not a PKSC image; it is drawn as nothing");
+    return img;
+  }
+  img.ok = true;
+  img.width = dims->first;
+  img.height = dims->second;
+  return img;
+}
+
+void Checker::check_sheets() {
+  struct Sheet {
+    const char* path;
+    std::vector<int> images;
+    bool pointer;
+  };
+  const Sheet kSheets[] = {{"introgra/introptr.gra", {0, 1, 2}, true}, {"introgra/introlbs.gra", {0, 1}, false},
+                           {"introgra/introadg.gra", {0}, false},      {"introgra/introtxt.gra", {0, 1, 3, 5, 6}, false},
+                           {"introgra/introcrd.gra", {0, 1}, false}};
+  for (const Sheet& s : kSheets) {
+    const ReadFile* f = present(s.path);
+    if (!f) {
+      summary(s.path, "");
+      add(Level::kError, s.path, "not found: the program stops with 'Datei nicht gefunden' (exit code 3)");
+      continue;
+    }
+    const Bytes& b = f->bytes;
+    std::string sizes;
+    for (int i : s.images) {
+      const Image img = sheet_image(s.path, b, i);
+      if (!img.ok) continue;
+      sizes += (sizes.empty() ? "" : ", ") + num(static_cast<uint64_t>(i)) + ": " + num(img.width) + " x " + num(img.height);
+      const std::string name = "image " + num(static_cast<uint64_t>(i));
+      if (s.pointer && (img.width > kPointerSide || img.height > kPointerSide))
+        add(Level::kError, s.path, "pointer " + name + " is " + num(img.width) + " x " + num(img.height) +
+                                       "; pointers must fit 16 x 16 (only that square is erased, so the rest leaves a trail)");
+      if (!s.pointer && (img.width > 320 || img.height > kZoomRows))
+        add(Level::kError, s.path, name + " is " + num(img.width) + " x " + num(img.height) +
+                                       "; zoomed images are centred on rows 0..175 and must fit 320 x 176");
+    }
+    if (b.size() > 0x10000) add(Level::kWarning, s.path, "is " + num(b.size()) + " bytes; a sheet addresses only its first 65536");
+    summary(s.path, "sheet, images " + sizes + ", " + num(b.size()) + " bytes");
+  }
+  if (present("introgra/introtxt.gra"))
+    add(Level::kNote, "introgra/introtxt.gra", "images 2 and 4 are never shown (introcrd.gra's images 1 and 0 take their stages)");
+  if (present("introgra/introlbs.gra"))
+    add(Level::kNote, "", "the zoomed images (introlbs, introadg, introtxt, introcrd) are shown in v2intro6.ani's palette");
+}
+
+void Checker::check_picture() {
+  const std::string path = "introgra/intropic.pic";
+  const ReadFile* f = present(path);
+  if (!f) {
+    summary(path, "");
+    add(Level::kError, path, "not found: the program stops with 'Datei nicht gefunden' (exit code 3)");
+    return;
+  }
+  const Bytes& b = f->bytes;
+  summary(path, "picture, " + num(b.size()) + " bytes");
+  if (b.size() > 0xFFFF) {
+    add(Level::kError, path, "is " + num(b.size()) + " bytes; a picture is at most 65535 (only the length modulo 65536 is read)");
+    return;
+  }
+  std::vector<uint8_t> uploaded;
+  box_.machine().map_port(0x3C8, nullptr, [](uint8_t) {});
+  box_.machine().map_port(0x3C9, nullptr, [&uploaded](uint8_t v) { uploaded.push_back(v); });
+  const pc::FarPtr pic = box_.put_at_segment_end(b);
+  const uint16_t dest = box_.screen_buffer();
+  const bool ok = zolk::pic_decode(box_.program(), pic, {dest, 0}) == 0;
+  const std::vector<uint8_t> pixels = box_.read({dest, 0}, kScreenBytes);
+  zolk::para_free(box_.program(), {dest, 0});
+  zolk::para_free(box_.program(), {pic.seg, 0});
+  if (!ok || uploaded.size() < 768) {
+    add(Level::kError, path, "is damaged or not a picture; the program stops with 'Datei fehlerhaft' (exit code 3)");
+    return;
+  }
+  std::array<bool, 256> used{};
+  for (uint8_t v : pixels) used[v] = true;
+  used[0] = true;
+  auto colour = [](const uint8_t* p) { return std::array<uint8_t, 3>{static_cast<uint8_t>(p[0] & 63), static_cast<uint8_t>(p[1] & 63), static_cast<uint8_t>(p[2] & 63)}; };
+  // Entries 248..255 always show the grey ramps.
+  static const uint8_t kGrey[24] = {0, 0, 0, 27, 27, 27, 45, 45, 45, 63, 63, 63, 0, 0, 0, 21, 21, 21, 42, 42, 42, 63, 63, 63};
+  std::vector<int> grey_diff;
+  for (int e = 248; e < 256; ++e)
+    if (used[e] && colour(&uploaded[3 * e]) != colour(&kGrey[3 * (e - 248)])) grey_diff.push_back(e);
+  if (!grey_diff.empty())
+    add(Level::kWarning, path, "entries " + ranges(grey_diff) + " are used but always show the fixed grey ramps, not the picture's colours");
+  auto v5 = anis_.find("introgra/v2intro5.ani");
+  if (v5 == anis_.end()) return;
+  // First showing: the picture's palette with entry 0 black; later showings: v2intro5's.
+  std::vector<int> diff;
+  for (int e = 0; e < 248; ++e) {
+    if (!used[e]) continue;
+    std::array<uint8_t, 3> first = e == 0 ? std::array<uint8_t, 3>{0, 0, 0} : colour(&uploaded[3 * e]);
+    if (first != colour(&v5->second.palette[3 * static_cast<size_t>(e)])) diff.push_back(e);
+  }
+  if (!diff.empty())
+    add(Level::kWarning, path, "after a showcase the title is faded in with v2intro5.ani's palette, which differs in " +
+                                   num(diff.size()) + " entries the picture uses (" + ranges(diff) +
+                                   "); give both the same colours (e.g. zolktool pic encode with v2intro5's palette)");
+}
+
+void Checker::check_memory() {
+  auto size = [&](const char* p) -> uint32_t {
+    const ReadFile* f = present(p);
+    return f ? static_cast<uint32_t>(f->bytes.size()) : 0;
+  };
+  const uint32_t song = size("songs/v2intro.cmf");
+  struct Stage {
+    const char* name;
+    uint32_t bytes;
+  };
+  const uint32_t intro_peak = std::max({block_cost(kAnimHeadBytes) + block_cost(size("samples/intro.voc")),
+                                        block_cost(size("introgra/v2intro1.ani")), block_cost(size("introgra/v2intro2.ani")),
+                                        block_cost(size("introgra/v2intro3.ani")), block_cost(size("introgra/v2intro5.ani"))});
+  const uint32_t title = block_cost(size("introgra/v2intro6.ani")) + block_cost(size("introgra/v2intro7.ani")) +
+                         block_cost(size("introgra/introptr.gra")) + block_cost(size("introgra/introlbs.gra")) +
+                         block_cost(size("introgra/introadg.gra")) + block_cost(kScreenBytes);
+  const uint32_t title_peak = title + block_cost(size("introgra/intropic.pic"));
+  const uint32_t credits = title + block_cost(size("introgra/introtxt.gra")) + block_cost(size("introgra/introcrd.gra")) +
+                           block_cost(kScreenBytes);
+  const Stage stages[] = {{"the song hand-over", block_cost(song)}, {"the intro", intro_peak},
+                          {"the title screen", title_peak}, {"the showcases and credits", credits}};
+  const uint32_t free_bytes = set_.free_bytes_at_start;
+  std::string line;
+  for (const Stage& s : stages) {
+    line += std::string(line.empty() ? "" : "; ") + s.name + " about " + num(s.bytes / 1024) + " KiB";
+    if (s.bytes > free_bytes)
+      add(Level::kError, "", std::string(s.name) + " needs about " + num(s.bytes) + " bytes of memory at once, but the 640 KiB machine leaves " +
+                                 num(free_bytes) + " free: the program stops with 'Zuwenig Speicher' (exit code 2)");
+  }
+  add(Level::kNote, "", "memory: " + num(free_bytes / 1024) + " KiB free after start-up; " + line);
+}
+
+CheckResult Checker::run() {
+  check_config();
+  check_sources();
+  check_song();
+  check_anims();
+  check_speech();
+  check_sheets();
+  check_picture();
+  check_memory();
+  // The listing in the order the program reads the files.
+  std::vector<FileSummary> ordered;
+  ordered.push_back(result_.files.front());  // the configuration
+  for (const auto& m : program_media())
+    for (const auto& s : result_.files)
+      if (s.path == m.path) ordered.push_back(s);
+  result_.files = std::move(ordered);
+  return std::move(result_);
+}
+
+}  // namespace
+
+CheckResult check_media_set(const MediaSet& set) { return Checker(set).run(); }
+
+}  // namespace tools

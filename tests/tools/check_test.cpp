@@ -1,0 +1,153 @@
+// zolktool check on the demo set and on sets broken the ways a newcomer breaks them: each
+// problem named in one line, and exit code 0 only where the program ends normally.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "media/demo_media.h"
+#include "media/indexed_png.h"
+#include "media/pic_encoder.h"
+#include "media/pksc_encoder.h"
+#include "media/sprite_sheet.h"
+#include "media/voc_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+  int code = -1;
+  std::string out;
+  bool has_line(const std::string& start, const std::string& part) const {
+    size_t at = 0;
+    while (at < out.size()) {
+      size_t end = out.find('\n', at);
+      if (end == std::string::npos) end = out.size();
+      const std::string line = out.substr(at, end - at);
+      if (line.rfind(start, 0) == 0 && line.find(part) != std::string::npos) return true;
+      at = end + 1;
+    }
+    return false;
+  }
+};
+
+Outcome run_tool(const std::string& args) {
+  Outcome o;
+  FILE* pipe = popen((std::string(ZOLKTOOL) + " " + args + " 2>&1").c_str(), "r");
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) o.out.append(buf.data(), n);
+  const int status = pclose(pipe);
+  o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return o;
+}
+
+void write_file(const fs::path& p, const std::vector<uint8_t>& bytes) {
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+class CheckTool : public ::testing::Test {
+ protected:
+  static fs::path demo() { return fs::temp_directory_path() / ("zolk_check_demo_" + std::to_string(getpid())); }
+  static void SetUpTestSuite() { media::write_demo_media(demo()); }
+  static void TearDownTestSuite() { fs::remove_all(demo()); }
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("zolk_check_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::copy(demo(), dir_, fs::copy_options::recursive);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  Outcome check() { return run_tool("check " + dir_.string()); }
+  // The demo's title picture with its palette, decoded by pic decode.
+  media::PalettedImage demo_picture() {
+    EXPECT_EQ(run_tool("pic decode " + (dir_ / "introgra/intropic.pic").string() + " --png " + (dir_ / "pic.png").string()).code, 0);
+    media::PalettedImage img;
+    std::string error;
+    EXPECT_TRUE(media::read_indexed_png((dir_ / "pic.png").string(), &img, &error)) << error;
+    fs::remove(dir_ / "pic.png");
+    return img;
+  }
+  fs::path dir_;
+};
+
+TEST_F(CheckTool, DemoSetIsListedFileByFileFromThePackAndEndsNormally) {
+  const Outcome o = check();
+  EXPECT_EQ(o.code, 0) << o.out;
+  for (const char* p : {"songs/v2intro.cmf", "introgra/v2intro1.ani", "samples/intro.voc", "introgra/v2intro2.ani",
+                        "introgra/v2intro3.ani", "introgra/v2intro5.ani", "introgra/v2intro6.ani", "introgra/v2intro7.ani",
+                        "introgra/introptr.gra", "introgra/introlbs.gra", "introgra/introadg.gra", "introgra/intropic.pic",
+                        "introgra/introtxt.gra", "introgra/introcrd.gra"})
+    EXPECT_TRUE(o.has_line(std::string("  ") + p, " pack ")) << p << "\n" << o.out;
+  EXPECT_TRUE(o.has_line("  ZOLKVAR.DAT", " loose ")) << o.out;
+  EXPECT_TRUE(o.has_line("run:", "normal end")) << o.out;
+  EXPECT_FALSE(o.has_line("warning:", "")) << o.out;
+}
+
+TEST_F(CheckTool, MissingAnimationIsAnErrorAndTheRunStopsWithExitCode3) {
+  fs::remove(dir_ / "zolkdata.PC");
+  fs::remove(dir_ / "introgra/v2intro2.ani");
+  const Outcome o = check();
+  EXPECT_EQ(o.code, 1) << o.out;
+  EXPECT_TRUE(o.has_line("error: introgra/v2intro2.ani:", "not found")) << o.out;
+  EXPECT_TRUE(o.has_line("  introgra/v2intro2.ani", "missing")) << o.out;
+  EXPECT_TRUE(o.has_line("  introgra/v2intro3.ani", "loose")) << o.out;
+  EXPECT_TRUE(o.has_line("run:", "exit code 3")) << o.out;
+  EXPECT_TRUE(o.has_line("run:", "Datei nicht gefunden")) << o.out;
+}
+
+TEST_F(CheckTool, LoosePictureShadowedByThePackIsAWarningOnly) {
+  media::PalettedImage pic = demo_picture();
+  for (auto& v : pic.image.pixels) v = static_cast<uint8_t>(v ^ 1);
+  write_file(dir_ / "introgra/intropic.pic", media::encode_pic(pic.image, pic.palette));
+  const Outcome o = check();
+  EXPECT_EQ(o.code, 0) << o.out;
+  EXPECT_TRUE(o.has_line("warning: introgra/intropic.pic:", "loose file is ignored")) << o.out;
+  EXPECT_EQ(o.out.find("warning: introgra/v2intro"), std::string::npos) << o.out;
+}
+
+TEST_F(CheckTool, TitlePictureOffTheLastAnimationsPaletteNamesTheEntries) {
+  fs::remove(dir_ / "zolkdata.PC");
+  media::PalettedImage pic = demo_picture();
+  const uint8_t used = pic.image.pixels[100 * 320 + 160];
+  ASSERT_LT(used, 248);
+  pic.palette[3 * used] = static_cast<uint8_t>(pic.palette[3 * used] ^ 0x20);
+  write_file(dir_ / "introgra/intropic.pic", media::encode_pic(pic.image, pic.palette));
+  const Outcome o = check();
+  EXPECT_EQ(o.code, 0) << o.out;
+  EXPECT_TRUE(o.has_line("warning: introgra/intropic.pic:", "differs in 1 entries the picture uses (" + std::to_string(used) + ")"))
+      << o.out;
+}
+
+TEST_F(CheckTool, PointerOfSeventeenBySixteenIsAnError) {
+  fs::remove(dir_ / "zolkdata.PC");
+  media::IndexedImage wide(17, 16, 15), ok(16, 16, 15);
+  const auto sheet = media::build_sprite_sheet({media::encode_pksc(wide), media::encode_pksc(ok), media::encode_pksc(ok)});
+  write_file(dir_ / "introgra/introptr.gra", sheet);
+  const Outcome o = check();
+  EXPECT_EQ(o.code, 1) << o.out;
+  EXPECT_TRUE(o.has_line("error: introgra/introptr.gra:", "pointer image 0 is 17 x 16")) << o.out;
+  EXPECT_FALSE(o.has_line("error: introgra/introptr.gra:", "image 1")) << o.out;
+}
+
+TEST_F(CheckTool, SetTooBigForTheMachineIsAnErrorAndTheRunRunsOutOfMemory) {
+  fs::remove(dir_ / "zolkdata.PC");
+  write_file(dir_ / "samples/intro.voc", media::write_voc(std::vector<uint8_t>(600000, 128), 11025));
+  const Outcome o = check();
+  EXPECT_EQ(o.code, 1) << o.out;
+  EXPECT_TRUE(o.has_line("error: ", "the intro needs about")) << o.out;
+  EXPECT_TRUE(o.has_line("run:", "exit code 2")) << o.out;
+  EXPECT_TRUE(o.has_line("run:", "Zuwenig Speicher")) << o.out;
+}
+
+TEST_F(CheckTool, RefusesAMissingDirectoryAndUnknownOptions) {
+  EXPECT_NE(run_tool("check " + (dir_ / "nothing").string()).code, 0);
+  EXPECT_NE(run_tool("check --bogus " + dir_.string()).code, 0);
+}
+
+}  // namespace
