@@ -499,29 +499,51 @@ void Checker::check_memory() {
     const ReadFile* f = present(p);
     return f ? static_cast<uint32_t>(f->bytes.size()) : 0;
   };
-  const uint32_t song = size("songs/v2intro.cmf");
-  struct Stage {
-    const char* name;
+  // Each stage: the blocks it holds at once (path, or nullptr for a work buffer of that size).
+  struct Block {
+    const char* path;
     uint32_t bytes;
   };
-  const uint32_t intro_peak = std::max({block_cost(kAnimHeadBytes) + block_cost(size("samples/intro.voc")),
-                                        block_cost(size("introgra/v2intro1.ani")), block_cost(size("introgra/v2intro2.ani")),
-                                        block_cost(size("introgra/v2intro3.ani")), block_cost(size("introgra/v2intro5.ani"))});
-  const uint32_t title = block_cost(size("introgra/v2intro6.ani")) + block_cost(size("introgra/v2intro7.ani")) +
-                         block_cost(size("introgra/introptr.gra")) + block_cost(size("introgra/introlbs.gra")) +
-                         block_cost(size("introgra/introadg.gra")) + block_cost(kScreenBytes);
-  const uint32_t title_peak = title + block_cost(size("introgra/intropic.pic"));
-  const uint32_t credits = title + block_cost(size("introgra/introtxt.gra")) + block_cost(size("introgra/introcrd.gra")) +
-                           block_cost(kScreenBytes);
-  const Stage stages[] = {{"the song hand-over", block_cost(song)}, {"the intro", intro_peak},
-                          {"the title screen", title_peak}, {"the showcases and credits", credits}};
+  struct Stage {
+    const char* name;
+    std::vector<std::vector<Block>> peaks;  // the stage's moments; the largest counts
+  };
+  const Block v6{"introgra/v2intro6.ani", 0}, v7{"introgra/v2intro7.ani", 0}, ptr{"introgra/introptr.gra", 0},
+      lbs{"introgra/introlbs.gra", 0}, adg{"introgra/introadg.gra", 0}, screen{nullptr, kScreenBytes};
+  const Stage stages[] = {
+      {"the song hand-over", {{{"songs/v2intro.cmf", 0}}}},
+      {"the intro",
+       {{{"introgra/v2intro1.ani", kAnimHeadBytes}, {"samples/intro.voc", 0}},
+        {{"introgra/v2intro1.ani", 0}}, {{"introgra/v2intro2.ani", 0}}, {{"introgra/v2intro3.ani", 0}}, {{"introgra/v2intro5.ani", 0}}}},
+      {"the title screen", {{v6, v7, ptr, lbs, adg, screen, {"introgra/intropic.pic", 0}}}},
+      {"the showcases and credits", {{v6, v7, ptr, lbs, adg, screen, screen, {"introgra/introtxt.gra", 0}, {"introgra/introcrd.gra", 0}}}},
+  };
   const uint32_t free_bytes = set_.free_bytes_at_start;
   std::string line;
   for (const Stage& s : stages) {
-    line += std::string(line.empty() ? "" : "; ") + s.name + " about " + num(s.bytes / 1024) + " KiB";
-    if (s.bytes > free_bytes)
-      add(Level::kError, "", std::string(s.name) + " needs about " + num(s.bytes) + " bytes of memory at once, but the 640 KiB machine leaves " +
-                                 num(free_bytes) + " free: the program stops with 'Zuwenig Speicher' (exit code 2)");
+    uint32_t peak = 0;
+    std::string largest;
+    for (const auto& moment : s.peaks) {
+      uint32_t total = 0, biggest = 0;
+      std::string name;
+      for (const Block& b : moment) {
+        const uint32_t n = block_cost(b.bytes ? b.bytes : size(b.path));
+        total += n;
+        if (b.path && n > biggest) {
+          biggest = n;
+          name = b.path;
+        }
+      }
+      if (total > peak) {
+        peak = total;
+        largest = name;
+      }
+    }
+    line += std::string(line.empty() ? "" : "; ") + s.name + " about " + num(peak / 1024) + " KiB";
+    if (peak > free_bytes)
+      add(Level::kError, largest, std::string(s.name) + " needs about " + num(peak) + " bytes at once (this file the most), but the " +
+                                      num(set_.conventional_kib) + " KiB machine leaves " + num(free_bytes) +
+                                      " free: the program stops with 'Zuwenig Speicher' (exit code 2)");
   }
   add(Level::kNote, "", "memory: " + num(free_bytes / 1024) + " KiB free after start-up; " + line);
 }

@@ -97,6 +97,7 @@ pc::MachineConfig quiet(pc::MachineConfig c) {
 
 MediaSet read_media_set(const pc::MachineConfig& machine, const std::vector<std::string>& program_args) {
   MediaSet set;
+  set.conventional_kib = machine.conventional_kib;
   Sandbox box(quiet(machine), program_args);
   zolk::Program& p = *box.program;
 

@@ -37,6 +37,7 @@ struct MediaSet {
   // Paths the pack serves differently with and without expanded memory (a pack that breaks
   // the directory's size rules).
   std::vector<std::string> ems_differences;
+  uint32_t conventional_kib = 640;
   uint32_t free_bytes_at_start = 0;    // heap the program can allocate after pack_open
 };
 

@@ -140,7 +140,7 @@ TEST_F(CheckTool, SetTooBigForTheMachineIsAnErrorAndTheRunRunsOutOfMemory) {
   write_file(dir_ / "samples/intro.voc", media::write_voc(std::vector<uint8_t>(600000, 128), 11025));
   const Outcome o = check();
   EXPECT_EQ(o.code, 1) << o.out;
-  EXPECT_TRUE(o.has_line("error: ", "the intro needs about")) << o.out;
+  EXPECT_TRUE(o.has_line("error: samples/intro.voc:", "the intro needs about")) << o.out;
   EXPECT_TRUE(o.has_line("run:", "exit code 2")) << o.out;
   EXPECT_TRUE(o.has_line("run:", "Zuwenig Speicher")) << o.out;
 }
