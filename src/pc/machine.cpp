@@ -2,14 +2,14 @@
 
 #include <csignal>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <ucontext.h>
 
+#include "pc/divide_fault.h"
 #include "pc/pit.h"
 #include "pc/vga.h"
-
-extern "C" char __executable_start;
 
 namespace pc {
 
@@ -20,6 +20,16 @@ constexpr FarPtr kDefaultIret{kBiosSeg, 0x0FF0};
 // Landing place of a host divide error; one per thread, so tests may run machines in parallel.
 thread_local sigjmp_buf* divide_landing = nullptr;
 thread_local uintptr_t divide_fault_ip = 0;
+
+#if defined(__EMSCRIPTEN__)
+// WebAssembly has no code addresses: a divide error's offset shows as 0000.
+uint16_t code_offset(uintptr_t) { return 0; }
+#else
+extern "C" char __executable_start;
+uint16_t code_offset(uintptr_t ip) {
+  return static_cast<uint16_t>(ip - reinterpret_cast<uintptr_t>(&__executable_start));
+}
+#endif
 
 void on_sigfpe(int, siginfo_t*, void* context) {
   auto* uc = static_cast<ucontext_t*>(context);
@@ -35,6 +45,12 @@ void on_sigfpe(int, siginfo_t*, void* context) {
 }
 
 }  // namespace
+
+void land_host_divide_fault() {
+  divide_fault_ip = 0;
+  if (divide_landing) siglongjmp(*divide_landing, 1);
+  std::abort();
+}
 
 Machine::Machine(MachineConfig config) : config_(std::move(config)) {
   define_routine(kDefaultIret, [](Regs&) {}, "iret");
@@ -152,7 +168,7 @@ int Machine::run_with_divide_trap(const std::function<int()>& body) {
   sigaction(SIGFPE, &old_action, nullptr);
   Regs regs;
   regs.cs = program_image_.load_seg;
-  regs.ip = static_cast<uint16_t>(divide_fault_ip - reinterpret_cast<uintptr_t>(&__executable_start));
+  regs.ip = code_offset(divide_fault_ip);
   intr(0, regs);
   return -1;
 }

@@ -105,6 +105,7 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
     player.on_retrace(n);
     if (options.max_retraces && n >= options.max_retraces) throw pc::MachineStop{"retrace limit"};
   });
+  if (options.attach) options.attach(m);
 
   try {
     result.exit_code = run_program(m, options.program_args);
@@ -123,6 +124,7 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
   result.voice_calls = m.trace().seq(pc::trace_key::kVoiceCalls);
   result.timer_writes = m.trace().seq(pc::trace_key::kTimerWrites);
   result.mode_sets = m.trace().seq(pc::trace_key::kModeSets);
+  result.last_frame = m.vga().snapshot();
   return result;
 }
 

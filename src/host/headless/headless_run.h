@@ -11,6 +11,10 @@
 #include "pc/machine_config.h"
 #include "pc/vga.h"
 
+namespace pc {
+class Machine;
+}
+
 namespace host {
 
 struct HeadlessOptions {
@@ -26,6 +30,10 @@ struct HeadlessOptions {
   bool record_frame_hashes = false;  // hash of every graphics frame at its retrace start
   // Receives the machine's audio output (interleaved stereo 16-bit at machine.audio_rate_hz).
   std::function<void(const int16_t* interleaved, size_t frames)> audio_sink;
+  // Called with the machine once the above is attached, before the program starts: a front-end
+  // of its own (the web page) sets its pacer, listeners and live input here, and may replace
+  // the keyboard's empty-wait answer (Enter once the script's keys are used up).
+  std::function<void(pc::Machine&)> attach;
 };
 
 struct HeadlessResult {
@@ -40,6 +48,7 @@ struct HeadlessResult {
   std::vector<uint32_t> fx_calls, voice_calls, timer_writes, mode_sets;
   std::vector<uint64_t> frame_hashes;  // index r - 1 for retrace r, when recorded
   std::string standard_error;          // what the program wrote to handles 1 and 2
+  pc::Frame last_frame;                // the screen as the run left it
 };
 
 HeadlessResult run_headless(const HeadlessOptions& options);
