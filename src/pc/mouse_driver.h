@@ -47,6 +47,8 @@ class MouseDriver final : public Device {
   int16_t x() const { return x_; }
   int16_t y() const { return y_; }
   uint8_t buttons() const { return buttons_; }
+  // True while an event waits for the mouse interrupt to hand it to the handler.
+  bool events_pending() const { return !pending_.empty(); }
   uint16_t event_mask() const { return event_mask_; }
   FarPtr handler() const { return handler_; }
   int16_t x_min() const { return x_min_; }

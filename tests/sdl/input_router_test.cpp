@@ -98,15 +98,80 @@ TEST_F(InputRouterTest, TheMouseFollowsThePictureThroughTheAspectCorrection) {
   EXPECT_EQ(mouse().x(), 64);
 }
 
+// Buttons held for a few frames each reach the driver as they change.
 TEST_F(InputRouterTest, ButtonsReachTheDriverAsAMask) {
+  uint64_t retrace = 0;
+  auto frames = [&](int n) { for (int i = 0; i < n; ++i) input_.on_retrace(++retrace); };
   input_.mouse_button(SDL_BUTTON_LEFT, true);
   EXPECT_EQ(mouse().buttons(), 0x01);
+  frames(3);
   input_.mouse_button(SDL_BUTTON_RIGHT, true);
   EXPECT_EQ(mouse().buttons(), 0x03);
+  frames(3);
   input_.mouse_button(SDL_BUTTON_LEFT, false);
   EXPECT_EQ(mouse().buttons(), 0x02);
+  frames(3);
   input_.mouse_button(SDL_BUTTON_X1, true);  // a button the driver does not know
   EXPECT_EQ(mouse().buttons(), 0x02);
+}
+
+// The program's handler records each button state it is handed, with the retrace it came in.
+TEST_F(InputRouterTest, AQuickClickIsHandedOverAsPressThenReleaseAFrameLater) {
+  struct Seen { uint64_t retrace; uint16_t buttons; };
+  std::vector<Seen> seen;
+  uint64_t retrace = 0;
+  pc::FarPtr handler = machine_.allocate_routine(
+      [&](pc::Regs& r) { seen.push_back({retrace, r.bx}); }, "test mouse handler");
+  pc::Regs r;
+  r.ax = 0x000C, r.cx = 0x1F, r.es = handler.seg, r.dx = handler.off;
+  machine_.intr(0x33, r);
+  auto frame = [&] { input_.on_retrace(++retrace); };
+  auto buttons_seen = [&] {
+    std::vector<uint16_t> b;
+    for (const Seen& s : seen) b.push_back(s.buttons);
+    return b;
+  };
+
+  // Press and release within one frame: the press now, the release once a whole frame
+  // (retrace 1's) has shown the press.
+  frame();
+  input_.mouse_button(SDL_BUTTON_LEFT, true);
+  input_.mouse_button(SDL_BUTTON_LEFT, false);
+  EXPECT_EQ(buttons_seen(), (std::vector<uint16_t>{1}));
+  frame();
+  EXPECT_EQ(buttons_seen(), (std::vector<uint16_t>{1}));
+  frame();
+  ASSERT_EQ(buttons_seen(), (std::vector<uint16_t>{1, 0}));
+  EXPECT_EQ(seen[1].retrace, 3u);
+
+  // A double click in one frame counts twice, each press a frame of its own.
+  for (int i = 0; i < 5; ++i) frame();
+  seen.clear();
+  for (bool down : {true, false, true, false}) input_.mouse_button(SDL_BUTTON_LEFT, down);
+  for (int i = 0; i < 8; ++i) frame();
+  EXPECT_EQ(buttons_seen(), (std::vector<uint16_t>{1, 0, 1, 0}));
+  for (size_t i = 1; i < seen.size(); ++i) EXPECT_GE(seen[i].retrace, seen[i - 1].retrace + 2);
+
+  // Held for a while, the release is handed over the moment it happens.
+  seen.clear();
+  input_.mouse_button(SDL_BUTTON_RIGHT, true);
+  for (int i = 0; i < 10; ++i) frame();
+  input_.mouse_button(SDL_BUTTON_RIGHT, false);
+  ASSERT_EQ(buttons_seen(), (std::vector<uint16_t>{2, 0}));
+  EXPECT_EQ(seen[1].retrace, retrace);
+
+  // With interrupts off the press waits in the driver, and the release waits for it.
+  seen.clear();
+  machine_.cli();
+  input_.mouse_button(SDL_BUTTON_LEFT, true);
+  input_.mouse_button(SDL_BUTTON_LEFT, false);
+  for (int i = 0; i < 4; ++i) frame();
+  EXPECT_TRUE(seen.empty());
+  machine_.sti();
+  EXPECT_EQ(buttons_seen(), (std::vector<uint16_t>{1}));
+  frame();
+  frame();
+  EXPECT_EQ(buttons_seen(), (std::vector<uint16_t>{1, 0}));
 }
 
 TEST(InputRouterNoMouse, WithoutAMouseDriverTheMouseIsIgnored) {

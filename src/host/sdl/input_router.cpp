@@ -49,12 +49,50 @@ bool InputRouter::mouse_moved(int x, int y, const Rect& picture) {
   return true;
 }
 
+namespace {
+// More waiting changes than this are clicks faster than anyone makes; the oldest go.
+constexpr size_t kMaxWaitingChanges = 16;
+}  // namespace
+
 void InputRouter::mouse_button(uint8_t sdl_button, bool pressed) {
   uint8_t bit = sdl_button == SDL_BUTTON_LEFT ? 0x01 : sdl_button == SDL_BUTTON_RIGHT ? 0x02
               : sdl_button == SDL_BUTTON_MIDDLE ? 0x04 : 0x00;
   if (!bit) return;
   buttons_ = static_cast<uint8_t>(pressed ? buttons_ | bit : buttons_ & ~bit);
-  if (auto* mouse = machine_.find_device<pc::MouseDriver>()) mouse->set_buttons(buttons_);
+  if (buttons_ == (waiting_.empty() ? passed_buttons_ : waiting_.back())) return;
+  if (button_change_may_pass()) {
+    pass_buttons(buttons_);
+    return;
+  }
+  if (waiting_.size() == kMaxWaitingChanges) waiting_.pop_front();
+  waiting_.push_back(buttons_);
+}
+
+bool InputRouter::button_change_may_pass() const {
+  return waiting_.empty() && !unseen_ && retrace_ >= may_pass_from_;
+}
+
+void InputRouter::pass_buttons(uint8_t mask) {
+  passed_buttons_ = mask;
+  unseen_ = true;
+  if (auto* mouse = machine_.find_device<pc::MouseDriver>()) mouse->set_buttons(mask);
+}
+
+void InputRouter::on_retrace(uint64_t retrace) {
+  retrace_ = retrace;
+  if (unseen_) {
+    // Handed over before this retrace: the program sees it in the frame that starts now.
+    auto* mouse = machine_.find_device<pc::MouseDriver>();
+    if (mouse && mouse->events_pending()) return;
+    unseen_ = false;
+    may_pass_from_ = retrace + 1;
+    return;
+  }
+  if (!waiting_.empty() && retrace >= may_pass_from_) {
+    const uint8_t next = waiting_.front();
+    waiting_.pop_front();
+    pass_buttons(next);
+  }
 }
 
 }  // namespace host::sdl

@@ -1,11 +1,18 @@
 // Host input to the machine: key presses and typed text become BIOS key words in the keyboard
 // buffer; the host mouse over the picture becomes the mouse driver's position (the picture's
 // extent spans the driver's range, through the 4:3 aspect correction) and buttons.
+//
+// The program looks at the buttons once a frame, so a press and release that both arrive
+// within one frame (a quick click, a touchpad tap) would never be seen. Button changes
+// therefore reach the driver one at a time: the next one waits until the driver has handed
+// the last one to the program and one whole frame has begun since. A button held longer
+// than that is passed on at once, as it happens.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <deque>
 
 #include "host/sdl/key_map.h"
 #include "host/sdl/view_geometry.h"
@@ -25,16 +32,26 @@ class InputRouter {
   // lies on the picture. Outside it the driver keeps its last position.
   bool mouse_moved(int x, int y, const Rect& picture);
   void mouse_button(uint8_t sdl_button, bool pressed);
+  // At each retrace start (`retrace` counts them): passes on a waiting button change when
+  // its turn has come.
+  void on_retrace(uint64_t retrace);
 
   uint64_t keys_dropped() const { return keys_dropped_; }
 
  private:
   void push(uint16_t key_word);
+  bool button_change_may_pass() const;
+  void pass_buttons(uint8_t mask);
 
   pc::Machine& machine_;
   uint8_t last_scan_code_ = 0;
   bool drop_next_text_ = false;
-  uint8_t buttons_ = 0;
+  uint8_t buttons_ = 0;          // as the host has them now
+  uint8_t passed_buttons_ = 0;   // as the driver was last told
+  std::deque<uint8_t> waiting_;  // button states not passed on yet, oldest first
+  bool unseen_ = false;          // the last change passed on may not have been seen yet
+  uint64_t retrace_ = 0;         // the latest retrace start
+  uint64_t may_pass_from_ = 0;   // the retrace from which the next change may pass
   uint64_t keys_dropped_ = 0;
 };
 

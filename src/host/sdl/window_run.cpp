@@ -73,6 +73,7 @@ class WindowRun {
  private:
   void on_retrace(const pc::Vga& vga) {
     stats_.retrace(vga.retrace_count(), audio_ ? audio_->queued_frames() : 0);
+    input_.on_retrace(vga.retrace_count());
     // The latest finished frame; a machine running behind the wall clock skips the drawing.
     if (pacer_.lag() > kRetracePeriod) return;
     presenter_.show(vga.snapshot());
