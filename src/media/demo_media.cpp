@@ -1,9 +1,9 @@
 #include "media/demo_media.h"
 
-#include <fstream>
 #include <stdexcept>
 
 #include "media/demo_scenes.h"
+#include "media/host_file.h"
 #include "media/pack_builder.h"
 #include "media/zolkvar.h"
 
@@ -37,9 +37,7 @@ namespace {
 
 void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& data) {
   std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-  if (!out.flush()) throw std::runtime_error("cannot write '" + path.string() + "'");
+  write_output_file(path.string(), data);
 }
 
 }  // namespace

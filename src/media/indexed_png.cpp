@@ -2,34 +2,27 @@
 
 #include <png.h>
 
-#include <cstdio>
-#include <memory>
+#include <cstring>
 #include <vector>
+
+#include "media/host_file.h"
+#include "media/png_memory.h"
 
 namespace media {
 
-namespace {
-
-struct File {
-  std::FILE* f;
-  ~File() {
-    if (f) std::fclose(f);
-  }
-};
-
-}  // namespace
-
-bool read_indexed_png(const std::string& path, PalettedImage* out, std::string* error) {
-  File file{std::fopen(path.c_str(), "rb")};
-  if (!file.f) {
-    *error = "cannot open '" + path + "'";
+bool read_indexed_png(const std::string& path, PalettedImage* out, std::string* error, PngLimits limits) {
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = read_input_file(path);
+  } catch (const FileError& e) {
+    *error = e.what();
     return false;
   }
-  png_byte sig[8];
-  if (std::fread(sig, 1, 8, file.f) != 8 || png_sig_cmp(sig, 0, 8) != 0) {
+  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
     *error = "'" + path + "' is not a PNG file";
     return false;
   }
+  PngSource source{bytes.data(), bytes.size(), 8};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   std::vector<png_bytep> rows;
@@ -38,7 +31,7 @@ bool read_indexed_png(const std::string& path, PalettedImage* out, std::string* 
     *error = "'" + path + "' is a damaged PNG file";
     return false;
   }
-  png_init_io(png, file.f);
+  png_set_read_fn(png, &source, read_png_source);
   png_set_sig_bytes(png, 8);
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info);
@@ -49,9 +42,11 @@ bool read_indexed_png(const std::string& path, PalettedImage* out, std::string* 
     *error = "'" + path + "' is not an indexed (palette) PNG; convert it to 256 colours first";
     return false;
   }
-  if (width == 0 || height == 0 || width > 0xFFFF || height > 0xFFFF) {
+  if (width == 0 || height == 0 || width > limits.max_width || height > limits.max_height) {
     png_destroy_read_struct(&png, &info, nullptr);
-    *error = "'" + path + "' is " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    *error = "'" + path + "' is " + std::to_string(width) + " x " + std::to_string(height) +
+             " pixels; at most " + std::to_string(limits.max_width) + " x " + std::to_string(limits.max_height) +
+             " are taken here";
     return false;
   }
   if (png_get_bit_depth(png, info) < 8) png_set_packing(png);
@@ -77,19 +72,15 @@ bool read_indexed_png(const std::string& path, PalettedImage* out, std::string* 
 
 bool write_indexed_png(const std::string& path, const IndexedImage& image, const DacPalette& palette,
                        std::string* error) {
-  File file{std::fopen(path.c_str(), "wb")};
-  if (!file.f) {
-    *error = "cannot create '" + path + "'";
-    return false;
-  }
+  std::vector<uint8_t> bytes;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    *error = "cannot write PNG '" + path + "'";
+    *error = "cannot make the PNG for '" + path + "'";
     return false;
   }
-  png_init_io(png, file.f);
+  png_set_write_fn(png, &bytes, append_png_bytes, nullptr);
   png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color colours[256];
@@ -101,10 +92,13 @@ bool write_indexed_png(const std::string& path, const IndexedImage& image, const
     png_write_row(png, image.pixels.data() + size_t{y} * image.width);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  const bool ok = std::fclose(file.f) == 0;
-  file.f = nullptr;
-  if (!ok) *error = "cannot finish '" + path + "'";
-  return ok;
+  try {
+    write_output_file(path, bytes);
+  } catch (const FileError& e) {
+    *error = e.what();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace media

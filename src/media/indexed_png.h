@@ -13,12 +13,20 @@ struct PalettedImage {
   uint16_t palette_entries = 0;
 };
 
+// The largest picture a command takes; the header is checked against it before any pixel is
+// read or any memory set aside for them.
+struct PngLimits {
+  uint32_t max_width = 320;
+  uint32_t max_height = 200;
+};
+
 // Reads a palette PNG of bit depth 1, 2, 4 or 8. Returns false, with the reason in *error,
-// for a file that cannot be read or is not an indexed PNG.
-bool read_indexed_png(const std::string& path, PalettedImage* out, std::string* error);
+// for a file that cannot be read, is not an indexed PNG or is larger than `limits`.
+bool read_indexed_png(const std::string& path, PalettedImage* out, std::string* error, PngLimits limits = {});
 
 // Writes an 8-bit palette PNG with all 256 entries (6-bit values made 8-bit as the display
-// does). Returns false, with the reason in *error, when the file cannot be written.
+// does), through write_output_file. Returns false, with the reason in *error, when the file
+// cannot be written.
 bool write_indexed_png(const std::string& path, const IndexedImage& image, const DacPalette& palette,
                        std::string* error);
 

@@ -1,10 +1,11 @@
 #include "media/pack_builder.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
+
+#include "media/host_file.h"
 
 namespace media {
 
@@ -269,10 +270,11 @@ PackSource read_tree(const std::filesystem::path& root, const std::filesystem::p
       source.dirs.push_back(rel);
     } else if (e.is_regular_file()) {
       if (!skip.empty() && fs::equivalent(e.path(), skip, ec)) continue;
-      std::ifstream in(e.path(), std::ios::binary);
-      if (!in) throw PackError("cannot read '" + e.path().string() + "'");
-      source.files.push_back({rel, std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
-                                                        std::istreambuf_iterator<char>())});
+      try {
+        source.files.push_back({rel, read_input_file(e.path().string())});
+      } catch (const FileError& err) {
+        throw PackError(err.what());
+      }
     } else {
       throw PackError("'" + e.path().string() + "' is neither a file nor a directory");
     }

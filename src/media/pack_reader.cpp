@@ -1,8 +1,13 @@
 #include "media/pack_reader.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
+
+#include "media/host_file.h"
 
 namespace media {
 
@@ -125,15 +130,24 @@ PackListing read_pack(const std::vector<uint8_t>& file) {
 
 void extract_pack(const std::vector<uint8_t>& file, const std::filesystem::path& dest) {
   const PackListing listing = read_pack(file);
-  std::filesystem::create_directories(dest);
-  for (const auto& dir : listing.dirs)
-    if (!dir.path.empty()) std::filesystem::create_directories(dest / dir.path);
+  std::error_code ec;
+  std::filesystem::create_directories(dest, ec);
+  const int root = ::open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0) throw FileError("cannot open the directory '" + dest.string() + "': " + std::strerror(errno));
+  // Every directory and file is reached from dest without following a link, so that a link
+  // planted below dest is never written through.
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } root_closer{root};
+  for (const auto& dir : listing.dirs) ::close(open_dir_beneath(root, dir.path, dest.string()));
   for (const auto& m : listing.members) {
-    const auto path = dest / m.path;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(file.data() + m.data_offset),
-              static_cast<std::streamsize>(m.length_bytes));
-    if (!out) throw PackError("cannot write '" + path.string() + "'");
+    const size_t slash = m.path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : m.path.substr(0, slash);
+    const Closer dir_fd{open_dir_beneath(root, dir, dest.string())};
+    OutputFile out(dir_fd.fd, m.path.substr(slash + 1), (dest / m.path).string());
+    out.write(file.data() + m.data_offset, m.length_bytes);
+    out.commit();
   }
 }
 

@@ -34,7 +34,8 @@ struct PackListing {
 PackListing read_pack(const std::vector<uint8_t>& file);
 
 // Writes every member below dest (directories created as needed, also those without files).
-// Throws PackError when the pack is unreadable, or std::filesystem errors from writing.
+// Throws PackError when the pack is unreadable, FileError when a file cannot be written or a
+// symbolic link below dest would have to be followed.
 void extract_pack(const std::vector<uint8_t>& file, const std::filesystem::path& dest);
 
 }  // namespace media

@@ -2,7 +2,8 @@
 
 #include <png.h>
 
-#include <cstdio>
+#include "media/host_file.h"
+#include "media/png_memory.h"
 
 namespace media {
 
@@ -12,22 +13,17 @@ bool write_rgb_png(const std::string& path, int width, int height,
     if (error) *error = "no picture to write to '" + path + "'";
     return false;
   }
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    if (error) *error = "cannot create '" + path + "'";
-    return false;
-  }
+  std::vector<uint8_t> bytes;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   // Filled before setjmp so that nothing the error path needs changes after it.
   std::vector<png_byte> row(static_cast<size_t>(width) * 3);
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    if (error) *error = "cannot write PNG '" + path + "'";
+    if (error) *error = "cannot make the PNG for '" + path + "'";
     return false;
   }
-  png_init_io(png, f);
+  png_set_write_fn(png, &bytes, append_png_bytes, nullptr);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -43,9 +39,13 @@ bool write_rgb_png(const std::string& path, int width, int height,
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  bool ok = std::fclose(f) == 0;
-  if (!ok && error) *error = "cannot finish '" + path + "'";
-  return ok;
+  try {
+    write_output_file(path, bytes);
+  } catch (const FileError& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace media

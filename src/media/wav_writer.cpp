@@ -54,7 +54,7 @@ WavWriter::~WavWriter() = default;
 
 void WavWriter::open_next() {
   files_.push_back(wav_part_path(path_, files_.size() + 1));
-  file_ = std::make_unique<StreamFile>(files_.back());
+  file_ = std::make_unique<OutputFile>(files_.back());
   const auto h = header(rate_hz_, 0);
   file_->write(h.data(), h.size());
   frames_in_file_ = 0;

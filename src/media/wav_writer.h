@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "media/stream_file.h"
+#include "media/host_file.h"
 
 namespace media {
 
@@ -17,7 +17,7 @@ inline constexpr uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - 36 - 3;
 
 class WavWriter {
  public:
-  // Creates the first file at once; throws StreamFileError when it cannot be made.
+  // Creates the first file at once; throws FileError when it cannot be made.
   WavWriter(std::string path, uint32_t rate_hz, uint64_t max_data_bytes = kMaxWavDataBytes);
   ~WavWriter();
   void append(const int16_t* interleaved, size_t frames);
@@ -34,7 +34,7 @@ class WavWriter {
   std::string path_;
   uint32_t rate_hz_;
   uint64_t max_frames_per_file_;
-  std::unique_ptr<StreamFile> file_;
+  std::unique_ptr<OutputFile> file_;
   uint64_t frames_in_file_ = 0, frames_ = 0;
   std::vector<std::string> files_;
   std::vector<uint8_t> bytes_;

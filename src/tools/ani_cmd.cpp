@@ -24,12 +24,12 @@ constexpr const char* kUsage =
 
 int build(const Args& args) {
   const ParsedArgs a = parse_args(args, 1, {"palette"});
-  if (a.positional.size() < 2) throw ToolError("ani build takes OUT.ani and at least one FRAME.png");
+  if (a.positional.size() < 2) throw UsageError("ani build takes OUT.ani and at least one FRAME.png");
   std::vector<media::PalettedImage> frames;
   for (size_t i = 1; i < a.positional.size(); ++i) {
     media::PalettedImage in;
     std::string error;
-    if (!media::read_indexed_png(a.positional[i], &in, &error)) throw ToolError(error);
+    if (!media::read_indexed_png(a.positional[i], &in, &error, {320, 168})) throw ToolError(error);
     if (in.image.width > 320 || in.image.height > 168)
       throw ToolError(a.positional[i] + ": a frame is at most 320 x 168, not " + std::to_string(in.image.width) +
                       " x " + std::to_string(in.image.height));
@@ -61,7 +61,7 @@ int build(const Args& args) {
 
 int unpack(const Args& args) {
   const ParsedArgs a = parse_args(args, 1, {});
-  if (a.positional.size() != 2) throw ToolError("ani unpack takes IN.ani and OUTDIR");
+  if (a.positional.size() != 2) throw UsageError("ani unpack takes IN.ani and OUTDIR");
   media::AniContents ani;
   try {
     ani = media::read_ani(read_bytes(a.positional[0]));
@@ -69,7 +69,7 @@ int unpack(const Args& args) {
     throw ToolError(a.positional[0] + ": " + e.what());
   }
   const std::filesystem::path dir(a.positional[1]);
-  std::filesystem::create_directories(dir);
+  make_output_dir(dir.string());
   write_bytes((dir / "palette.pal").string(), media::Bytes(ani.palette.begin(), ani.palette.end()));
   // Each frame is drawn over the screen the previous one left, as the players do.
   ProgramSandbox box;

@@ -1,6 +1,5 @@
 // zolktool demo DIR: writes the demo media set.
 #include <cstdio>
-#include <exception>
 
 #include "media/demo_media.h"
 #include "tools/command.h"
@@ -20,18 +19,10 @@ int cmd_demo(const Args& args) {
         "own formant synthesis.\n");
     return 0;
   }
-  if (args.size() != 1) {
-    std::fprintf(stderr, "zolktool demo: give one directory (zolktool demo --help)\n");
-    return 2;
-  }
-  try {
-    media::DemoWriteResult result = media::write_demo_media(args[0]);
-    for (const auto& path : result.written) std::printf("%s/%s\n", args[0].c_str(), path.c_str());
-    std::printf("speech: %s\n", result.speech_engine.c_str());
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "zolktool demo: %s\n", e.what());
-    return 1;
-  }
+  if (args.size() != 1) throw UsageError("give one directory");
+  media::DemoWriteResult result = media::write_demo_media(args[0]);
+  for (const auto& path : result.written) std::printf("%s/%s\n", args[0].c_str(), path.c_str());
+  std::printf("speech: %s\n", result.speech_engine.c_str());
   return 0;
 }
 

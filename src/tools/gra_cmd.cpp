@@ -21,7 +21,7 @@ constexpr const char* kUsage =
 
 int build(const Args& args) {
   const ParsedArgs a = parse_args(args, 1, {"transparent"});
-  if (a.positional.size() < 2) throw ToolError("gra build takes OUT.gra and at least one IMAGE.png");
+  if (a.positional.size() < 2) throw UsageError("gra build takes OUT.gra and at least one IMAGE.png");
   media::PkscOptions options;
   if (auto t = a.get("transparent"))
     options.transparent = static_cast<uint8_t>(parse_numbers(*t, ',', 1, 0, 255, "--transparent")[0]);
@@ -29,7 +29,7 @@ int build(const Args& args) {
   for (size_t i = 1; i < a.positional.size(); ++i) {
     media::PalettedImage in;
     std::string error;
-    if (!media::read_indexed_png(a.positional[i], &in, &error)) throw ToolError(error);
+    if (!media::read_indexed_png(a.positional[i], &in, &error, {320, 200})) throw ToolError(error);
     try {
       images.push_back(media::encode_pksc(in.image, options));
     } catch (const media::PkscError& e) {
@@ -49,7 +49,7 @@ int build(const Args& args) {
 
 int unpack(const Args& args) {
   const ParsedArgs a = parse_args(args, 1, {"palette", "background"});
-  if (a.positional.size() != 2) throw ToolError("gra unpack takes IN.gra and OUTDIR");
+  if (a.positional.size() != 2) throw UsageError("gra unpack takes IN.gra and OUTDIR");
   const media::DacPalette pal = a.get("palette") ? read_palette(*a.get("palette")) : default_palette();
   uint8_t background = 0;
   if (auto b = a.get("background")) background = static_cast<uint8_t>(parse_numbers(*b, ',', 1, 0, 255, "--background")[0]);
@@ -59,7 +59,7 @@ int unpack(const Args& args) {
   } catch (const media::ContainerError& e) {
     throw ToolError(a.positional[0] + ": " + e.what());
   }
-  std::filesystem::create_directories(a.positional[1]);
+  make_output_dir(a.positional[1]);
   ProgramSandbox box;
   for (size_t i = 0; i < images.size(); ++i) {
     const std::string what = a.positional[0] + ": image " + std::to_string(i);

@@ -25,15 +25,15 @@ constexpr const char* kUsage =
 
 int encode(const Args& args) {
   const ParsedArgs a = parse_args(args, 1, {"transparent", "delta"});
-  if (a.positional.size() != 2) throw ToolError("image encode takes IN.png and OUT");
+  if (a.positional.size() != 2) throw UsageError("image encode takes IN.png and OUT");
   media::PalettedImage in, prev;
   std::string error;
-  if (!media::read_indexed_png(a.positional[0], &in, &error)) throw ToolError(error);
+  if (!media::read_indexed_png(a.positional[0], &in, &error, {320, 200})) throw ToolError(error);
   media::PkscOptions options;
   if (auto t = a.get("transparent"))
     options.transparent = static_cast<uint8_t>(parse_numbers(*t, ',', 1, 0, 255, "--transparent")[0]);
   if (auto d = a.get("delta")) {
-    if (!media::read_indexed_png(*d, &prev, &error)) throw ToolError(error);
+    if (!media::read_indexed_png(*d, &prev, &error, {320, 200})) throw ToolError(error);
     options.previous = &prev.image;
   }
   std::vector<uint8_t> out;
@@ -49,8 +49,8 @@ int encode(const Args& args) {
 
 int draw(const Args& args) {
   const ParsedArgs a = parse_args(args, 1, {"at", "scale", "clip", "onto", "raw"});
-  if (a.positional.size() != 1) throw ToolError("image draw takes one IMAGE");
-  if (!a.get("at") || !a.get("scale") || !a.get("raw")) throw ToolError("image draw needs --at, --scale and --raw");
+  if (a.positional.size() != 1) throw UsageError("image draw takes one IMAGE");
+  if (!a.get("at") || !a.get("scale") || !a.get("raw")) throw UsageError("image draw needs --at, --scale and --raw");
   const auto at = parse_numbers(*a.get("at"), ',', 2, -32768, 65535, "--at");
   const auto scale = parse_numbers(*a.get("scale"), '/', 2, -32768, 32767, "--scale");
   const std::vector<uint8_t> image = read_bytes(a.positional[0]);

@@ -1,7 +1,9 @@
 // zolktool: authoring tools, the demo media generator and the headless run of the program.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <iterator>
+#include <new>
 
 #include "tools/command.h"
 
@@ -35,19 +37,41 @@ void usage(FILE* out) {
 }  // namespace
 }  // namespace tools
 
+namespace {
+
+// The one place a command's exceptions end: a message naming the command, and the exit code
+// of the kind of error. No exception leaves main.
+int run_command(const tools::Command& c, const tools::Args& args) {
+  try {
+    return c.run(args);
+  } catch (const tools::UsageError& e) {
+    std::fprintf(stderr, "zolktool %s: %s (zolktool %s --help)\n", c.name, e.what(), c.name);
+    return tools::kExitUsage;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "zolktool %s: out of memory\n", c.name);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zolktool %s: %s\n", c.name, e.what());
+  } catch (...) {
+    std::fprintf(stderr, "zolktool %s: unexpected failure\n", c.name);
+  }
+  return tools::kExitFailure;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     tools::usage(stderr);
-    return 2;
+    return tools::kExitUsage;
   }
   if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     tools::usage(stdout);
     return 0;
   }
   for (const auto& c : tools::kCommands) {
-    if (std::strcmp(argv[1], c.name) == 0) return c.run(tools::Args(argv + 2, argv + argc));
+    if (std::strcmp(argv[1], c.name) == 0) return run_command(c, tools::Args(argv + 2, argv + argc));
   }
   std::fprintf(stderr, "zolktool: unknown command '%s'\n", argv[1]);
   tools::usage(stderr);
-  return 2;
+  return tools::kExitUsage;
 }

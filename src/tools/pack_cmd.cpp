@@ -1,12 +1,9 @@
 // zolktool pack: build a resource pack from a directory tree, list one, or unpack it.
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "media/pack_builder.h"
 #include "media/pack_reader.h"
-#include "tools/command.h"
+#include "tools/tool_io.h"
 
 namespace tools {
 
@@ -19,57 +16,42 @@ constexpr const char* kUsage =
     "Names are stored lower case and cut to 8 characters before the first dot and 3 after it;\n"
     "create refuses a tree whose names collide after the cut or which exceeds the pack's tables.\n";
 
-bool read_file(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "zolktool pack: cannot open '%s'\n", path.c_str());
-    return false;
-  }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
+// Members lie at twice a 24-bit position and are at most 24 bits long, so no pack the program
+// can read is larger.
+constexpr uint64_t kMaxPackBytes = 64ull << 20;
 
-int create(const std::string& out_path, const std::string& dir) {
+std::vector<uint8_t> read_pack_file(const std::string& path) { return read_bytes(path, kMaxPackBytes); }
+
+int create(const Args& args) {
+  if (args.size() != 3) throw UsageError("pack create takes OUT.PC and DIR");
   std::vector<uint8_t> bytes;
   try {
-    bytes = media::build_pack(media::read_tree(dir, out_path));
+    bytes = media::build_pack(media::read_tree(args[2], args[1]));
   } catch (const media::PackError& e) {
-    std::fprintf(stderr, "zolktool pack: %s: %s\n", dir.c_str(), e.what());
-    return 1;
+    throw ToolError(args[2] + ": " + e.what());
   }
-  std::ofstream out(out_path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
-    std::fprintf(stderr, "zolktool pack: cannot write '%s'\n", out_path.c_str());
-    return 1;
+  write_bytes(args[1], bytes);
+  return 0;
+}
+
+int list(const Args& args) {
+  if (args.size() != 2) throw UsageError("pack list takes FILE.PC");
+  const std::vector<uint8_t> bytes = read_pack_file(args[1]);
+  try {
+    for (const auto& m : media::read_pack(bytes).members) std::printf("%s %u\n", m.path.c_str(), m.length_bytes);
+  } catch (const media::PackError& e) {
+    throw ToolError(args[1] + ": " + e.what());
   }
   return 0;
 }
 
-int list(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (!read_file(path, bytes)) return 1;
+int extract(const Args& args) {
+  if (args.size() != 3) throw UsageError("pack extract takes FILE.PC and DEST");
+  const std::vector<uint8_t> bytes = read_pack_file(args[1]);
   try {
-    for (const auto& m : media::read_pack(bytes).members)
-      std::printf("%s %u\n", m.path.c_str(), m.length_bytes);
+    media::extract_pack(bytes, args[2]);
   } catch (const media::PackError& e) {
-    std::fprintf(stderr, "zolktool pack: %s: %s\n", path.c_str(), e.what());
-    return 1;
-  }
-  return 0;
-}
-
-int extract(const std::string& path, const std::string& dest) {
-  std::vector<uint8_t> bytes;
-  if (!read_file(path, bytes)) return 1;
-  try {
-    media::extract_pack(bytes, dest);
-  } catch (const media::PackError& e) {
-    std::fprintf(stderr, "zolktool pack: %s: %s\n", path.c_str(), e.what());
-    return 1;
-  } catch (const std::filesystem::filesystem_error& e) {
-    std::fprintf(stderr, "zolktool pack: %s\n", e.what());
-    return 1;
+    throw ToolError(args[1] + ": " + e.what());
   }
   return 0;
 }
@@ -77,15 +59,7 @@ int extract(const std::string& path, const std::string& dest) {
 }  // namespace
 
 int cmd_pack(const Args& args) {
-  if (wants_help(args)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (args.size() == 3 && args[0] == "create") return create(args[1], args[2]);
-  if (args.size() == 2 && args[0] == "list") return list(args[1]);
-  if (args.size() == 3 && args[0] == "extract") return extract(args[1], args[2]);
-  std::fputs(kUsage, stderr);
-  return 2;
+  return run_subcommand("pack", kUsage, args, {{"create", create}, {"list", list}, {"extract", extract}});
 }
 
 }  // namespace tools

@@ -25,15 +25,15 @@ constexpr const char* kUsage =
 
 int encode(const Args& args) {
   const ParsedArgs a = parse_args(args, 1, {"codes"});
-  if (a.positional.size() != 2) throw ToolError("pic encode takes IN.png and OUT.pic");
+  if (a.positional.size() != 2) throw UsageError("pic encode takes IN.png and OUT.pic");
   media::PalettedImage in;
   std::string error;
-  if (!media::read_indexed_png(a.positional[0], &in, &error)) throw ToolError(error);
+  if (!media::read_indexed_png(a.positional[0], &in, &error, {320, 200})) throw ToolError(error);
   media::PicOptions options;
   if (auto c = a.get("codes")) {
     options.code_count = static_cast<size_t>(parse_numbers(*c, ',', 1, 4, 20, "--codes")[0]);
     if (options.code_count != 4 && options.code_count != 8 && options.code_count != 20)
-      throw ToolError("--codes is 4, 8 or 20, not " + *c);
+      throw UsageError("--codes is 4, 8 or 20, not " + *c);
   }
   std::vector<uint8_t> out;
   try {
@@ -51,9 +51,9 @@ int encode(const Args& args) {
 
 int decode(const Args& args) {
   const ParsedArgs a = parse_args(args, 1, {"raw", "palette", "png"});
-  if (a.positional.size() != 1) throw ToolError("pic decode takes one FILE");
+  if (a.positional.size() != 1) throw UsageError("pic decode takes one FILE");
   if (!a.get("raw") && !a.get("palette") && !a.get("png"))
-    throw ToolError("pic decode needs at least one of --raw, --palette and --png");
+    throw UsageError("pic decode needs at least one of --raw, --palette and --png");
   const std::string& file = a.positional[0];
   const std::vector<uint8_t> bytes = read_bytes(file);
   if (bytes.size() > 0xFFFF) throw ToolError(file + ": a picture file is at most 65535 bytes");
@@ -85,7 +85,7 @@ int decode(const Args& args) {
 
 int unpack(const Args& args) {
   const ParsedArgs a = parse_args(args, 1, {"raw"});
-  if (a.positional.size() != 1 || !a.get("raw")) throw ToolError("pic unpack takes STREAM and --raw OUT");
+  if (a.positional.size() != 1 || !a.get("raw")) throw UsageError("pic unpack takes STREAM and --raw OUT");
   const std::string& file = a.positional[0];
   const std::vector<uint8_t> bytes = read_bytes(file);
   ProgramSandbox box;

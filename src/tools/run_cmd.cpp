@@ -2,14 +2,14 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 
 #include "host/frame_png.h"
 #include "host/headless/headless_run.h"
 #include "media/wav_writer.h"
-#include "tools/command.h"
+#include "tools/tool_io.h"
 
 namespace tools {
 
@@ -47,10 +47,18 @@ T number(const std::string& option, const std::string& text, int base = 10) {
   return v;
 }
 
+// Key scripts are a few lines per input event.
+constexpr uint64_t kMaxKeyScriptBytes = 16ull << 20;
+
+// Writes one output; a failure is reported and makes the run's exit code 1.
 bool write_text_file(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  return static_cast<bool>(out);
+  try {
+    write_bytes(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    return true;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zolktool run: %s\n", e.what());
+    return false;
+  }
 }
 
 }  // namespace
@@ -78,8 +86,8 @@ int cmd_run(const Args& args) {
         o.program_args.assign(args.begin() + static_cast<long>(i) + 1, args.end());
         break;
       } else if (a == "--keys") {
-        std::ifstream in(value());
-        if (!in) throw std::invalid_argument("cannot open key script '" + args[i] + "'");
+        const std::vector<uint8_t> bytes = read_bytes(value(), kMaxKeyScriptBytes);
+        std::istringstream in(std::string(bytes.begin(), bytes.end()));
         o.script = host::parse_key_script(in);
       } else if (a == "--summary") {
         summary_path = value();
@@ -151,9 +159,12 @@ int cmd_run(const Args& args) {
     std::error_code ec;
     if (!std::filesystem::is_directory(game_dir, ec))
       throw std::invalid_argument("GAMEDIR '" + game_dir + "' is not a directory");
-  } catch (const std::exception& e) {
+  } catch (const media::FileError& e) {
+    std::fprintf(stderr, "zolktool run: %s\n", e.what());
+    return kExitFailure;
+  } catch (const std::invalid_argument& e) {
     std::fprintf(stderr, "zolktool run: %s\n%s", e.what(), kUsage);
-    return 2;
+    return kExitUsage;
   }
   o.machine.game_dir = game_dir;
   if (!sheet_path.empty()) {
@@ -176,24 +187,18 @@ int cmd_run(const Args& args) {
     r = host::run_headless(o);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zolktool run: %s\n", e.what());
-    return 1;
+    return kExitFailure;
   }
   bool ok = true;
   for (const auto& e : shot_errors) {
     std::fprintf(stderr, "zolktool run: %s\n", e.c_str());
     ok = false;
   }
-  if (!summary_path.empty() && !write_text_file(summary_path, host::summary_json(r))) {
-    std::fprintf(stderr, "zolktool run: cannot write '%s'\n", summary_path.c_str());
-    ok = false;
-  }
+  if (!summary_path.empty() && !write_text_file(summary_path, host::summary_json(r))) ok = false;
   if (!text_path.empty()) {
     std::string text;
     for (const auto& row : r.text_screen) text += row + "\n";
-    if (!write_text_file(text_path, text)) {
-      std::fprintf(stderr, "zolktool run: cannot write '%s'\n", text_path.c_str());
-      ok = false;
-    }
+    if (!write_text_file(text_path, text)) ok = false;
   }
   if (wav) {
     try {
@@ -222,7 +227,7 @@ int cmd_run(const Args& args) {
     }
     if (!write_text_file(hashes_path, text)) ok = false;
   }
-  return ok ? r.exit_code : 1;
+  return ok ? r.exit_code : kExitFailure;
 }
 
 }  // namespace tools

@@ -3,8 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 
 #include "data/loader.h"
 #include "gfx/pksc.h"
@@ -15,16 +14,17 @@
 
 namespace tools {
 
-std::vector<uint8_t> read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ToolError("cannot open '" + path + "'");
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+std::vector<uint8_t> read_bytes(const std::string& path, uint64_t max_bytes) {
+  return media::read_input_file(path, max_bytes);
 }
 
-void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw ToolError("cannot write '" + path + "'");
+void write_bytes(const std::string& path, std::span<const uint8_t> bytes) { media::write_output_file(path, bytes); }
+
+void make_output_dir(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (ec) throw ToolError("cannot create the directory '" + path + "': " + ec.message());
+  if (!std::filesystem::is_directory(path, ec)) throw ToolError("'" + path + "' is not a directory");
 }
 
 std::vector<long> parse_numbers(const std::string& text, char sep, size_t count, long lo, long hi,
@@ -45,7 +45,7 @@ std::vector<long> parse_numbers(const std::string& text, char sep, size_t count,
   if (values.size() != count) {
     std::string form;
     for (size_t i = 0; i < count; ++i) form += (i ? std::string(1, sep) : "") + "N";
-    throw ToolError(what + " '" + text + "' is not " + form + " with each N in " + std::to_string(lo) + ".." +
+    throw UsageError(what + " '" + text + "' is not " + form + " with each N in " + std::to_string(lo) + ".." +
                     std::to_string(hi));
   }
   return values;
@@ -63,8 +63,8 @@ ParsedArgs parse_args(const Args& args, size_t first, const std::vector<std::str
     const std::string& a = args[i];
     if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
       const std::string name = a.substr(2);
-      if (std::find(known.begin(), known.end(), name) == known.end()) throw ToolError("unknown option '" + a + "'");
-      if (i + 1 >= args.size()) throw ToolError("option '" + a + "' needs a value");
+      if (std::find(known.begin(), known.end(), name) == known.end()) throw UsageError("unknown option '" + a + "'");
+      if (i + 1 >= args.size()) throw UsageError("option '" + a + "' needs a value");
       out.options[name] = args[++i];
     } else {
       out.positional.push_back(a);
@@ -76,13 +76,14 @@ ParsedArgs parse_args(const Args& args, size_t first, const std::vector<std::str
 media::DacPalette read_palette(const std::string& path) {
   std::vector<uint8_t> bytes = read_bytes(path);
   media::DacPalette pal{};
+  constexpr media::PngLimits kAnyPicture{4096, 4096};
   if (bytes.size() == pal.size()) {
     std::copy(bytes.begin(), bytes.end(), pal.begin());
     return pal;
   }
   media::PalettedImage img;
   std::string error;
-  if (!media::read_indexed_png(path, &img, &error))
+  if (!media::read_indexed_png(path, &img, &error, kAnyPicture))
     throw ToolError("'" + path + "' is neither 768 palette bytes nor an indexed PNG (" + error + ")");
   return img.palette;
 }
@@ -164,15 +165,11 @@ int run_subcommand(const char* command, const char* usage, const Args& args,
     std::fputs(usage, stdout);
     return 0;
   }
-  try {
-    for (const auto& sub : subcommands)
-      if (!args.empty() && args[0] == sub.name) return sub.run(args);
-  } catch (const ToolError& e) {
-    std::fprintf(stderr, "zolktool %s: %s\n", command, e.what());
-    return 1;
-  }
+  for (const auto& sub : subcommands)
+    if (!args.empty() && args[0] == sub.name) return sub.run(args);
+  if (!args.empty()) std::fprintf(stderr, "zolktool %s: unknown sub-command '%s'\n", command, args[0].c_str());
   std::fputs(usage, stderr);
-  return 2;
+  return kExitUsage;
 }
 
 }  // namespace tools

@@ -1,5 +1,11 @@
-// Small pieces shared by the image tools: files, number arguments, option lists, and the
-// program on a machine of its own for running the program's decoders.
+// Small pieces shared by the tools: files, number arguments, option lists, and the program on
+// a machine of its own for running the program's decoders.
+//
+// Files: read inputs with read_bytes and write every output with write_bytes (or, for a
+// stream, media::OutputFile from media/host_file.h): inputs must be regular files of a sane
+// size; outputs go to a temporary file beside the target and are renamed into place only when
+// complete, never through a symbolic link. Both throw media::FileError naming the file, which
+// main reports with exit code 1.
 #pragma once
 
 #include <cstdint>
@@ -7,25 +13,21 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
+#include "media/host_file.h"
 #include "media/indexed_image.h"
 #include "pc/machine.h"
 #include "tools/command.h"
 
 namespace tools {
 
-// A usage or input problem; the message names the file or argument.
-struct ToolError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
 // A command with sub-commands ("gra build", "gra unpack"): --help prints `usage`; the first
-// argument picks the sub-command; a ToolError is reported as "zolktool COMMAND: ..." with exit
-// code 1, anything else unrecognised prints `usage` with exit code 2.
+// argument picks the sub-command; an unknown one prints `usage` with kExitUsage.
 struct Subcommand {
   const char* name;
   int (*run)(const Args& args);
@@ -33,22 +35,25 @@ struct Subcommand {
 int run_subcommand(const char* command, const char* usage, const Args& args,
                    std::initializer_list<Subcommand> subcommands);
 
-std::vector<uint8_t> read_bytes(const std::string& path);
-void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> read_bytes(const std::string& path, uint64_t max_bytes = media::kDefaultMaxInputBytes);
+void write_bytes(const std::string& path, std::span<const uint8_t> bytes);
 
 // Integers separated by `sep`, each within [lo, hi]: "X,Y", "N/D", "L,R,T,B". `what` names
-// the option in messages.
+// the option in messages; a value out of range is a UsageError.
 std::vector<long> parse_numbers(const std::string& text, char sep, size_t count, long lo, long hi,
                                 const std::string& what);
 
 // Positional arguments and --name VALUE options. The word after an option is always its value,
-// so "--at -5,-3" works. Unknown options are errors.
+// so "--at -5,-3" works. Unknown options are usage errors.
 struct ParsedArgs {
   std::vector<std::string> positional;
   std::map<std::string, std::string> options;
   std::optional<std::string> get(const std::string& name) const;
 };
 ParsedArgs parse_args(const Args& args, size_t first, const std::vector<std::string>& known);
+
+// Creates the directory `path` (and its parents) unless it exists; ToolError when it cannot.
+void make_output_dir(const std::string& path);
 
 // A palette from a file: 768 raw DAC bytes, or the palette of an indexed PNG.
 media::DacPalette read_palette(const std::string& path);

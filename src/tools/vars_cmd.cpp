@@ -1,11 +1,9 @@
 // zolktool vars: write a ZOLKVAR.DAT from NAME=VALUE pairs, or list one.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "media/zolkvar.h"
-#include "tools/command.h"
+#include "tools/tool_io.h"
 
 namespace tools {
 
@@ -17,39 +15,30 @@ constexpr const char* kUsage =
     "VALUE is decimal or 0x-hexadecimal, 0..65535. Example:\n"
     "  zolktool vars write ZOLKVAR.DAT SB_IO=0x220 SB_INT=7 MUSIK=1\n";
 
+// The program reads at most this much of a configuration file.
+constexpr uint64_t kMaxConfigBytes = 0xFFFF;
+
 int write_file(const Args& args) {
+  if (args.size() < 2) throw UsageError("vars write takes FILE and NAME=VALUE pairs");
   std::vector<media::ConfigVar> vars;
   for (size_t i = 2; i < args.size(); ++i) {
     auto v = media::parse_config_assignment(args[i]);
-    if (!v) {
-      std::fprintf(stderr, "zolktool vars: '%s' is not NAME=VALUE with VALUE 0..65535\n", args[i].c_str());
-      return 2;
-    }
+    if (!v) throw UsageError("'" + args[i] + "' is not NAME=VALUE with VALUE 0..65535");
     vars.push_back(*v);
   }
   std::vector<uint8_t> bytes;
   try {
     bytes = media::write_zolkvar(vars);
   } catch (const std::invalid_argument& e) {
-    std::fprintf(stderr, "zolktool vars: %s\n", e.what());
-    return 2;
+    throw UsageError(e.what());
   }
-  std::ofstream out(args[1], std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
-    std::fprintf(stderr, "zolktool vars: cannot write '%s'\n", args[1].c_str());
-    return 1;
-  }
+  write_bytes(args[1], bytes);
   return 0;
 }
 
-int list_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "zolktool vars: cannot open '%s'\n", path.c_str());
-    return 1;
-  }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+int list_file(const Args& args) {
+  if (args.size() != 2) throw UsageError("vars list takes FILE");
+  const std::vector<uint8_t> bytes = read_bytes(args[1], kMaxConfigBytes);
   size_t trailing = 0;
   for (const auto& [name, value] : media::read_zolkvar(bytes, &trailing))
     std::printf("%s=%u (0x%04X)\n", name.c_str(), value, value);
@@ -61,14 +50,7 @@ int list_file(const std::string& path) {
 }  // namespace
 
 int cmd_vars(const Args& args) {
-  if (wants_help(args)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (args.size() >= 2 && args[0] == "write") return write_file(args);
-  if (args.size() == 2 && args[0] == "list") return list_file(args[1]);
-  std::fputs(kUsage, stderr);
-  return 2;
+  return run_subcommand("vars", kUsage, args, {{"write", write_file}, {"list", list_file}});
 }
 
 }  // namespace tools

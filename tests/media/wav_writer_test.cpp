@@ -74,7 +74,7 @@ TEST(WavWriter, StreamsChunksIntoFilesThatSplitBeforeTheirLimit) {
 
 TEST(WavWriter, RefusesAnOutputItCannotCreateAndLeavesNothingWhenAbandoned) {
   TempDir dir;
-  EXPECT_THROW(media::WavWriter((dir.path() / "no/such/dir/x.wav").string(), 44100), media::StreamFileError);
+  EXPECT_THROW(media::WavWriter((dir.path() / "no/such/dir/x.wav").string(), 44100), media::FileError);
   {
     media::WavWriter w((dir.path() / "x.wav").string(), 44100);
     const int16_t s[2] = {1, 2};

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# zolktool against unlucky and hostile files: inputs that are directories, FIFOs or endless
+# devices, outputs that cannot be written (/dev/full, a missing directory), and symbolic links
+# planted where outputs go. Every case ends with a message, the right exit code (64 for usage,
+# 1 for runtime failures), never an abort, and no file left behind.
+set -uo pipefail
+tool=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# expect CODE DESCRIPTION COMMAND...: exit code CODE and a message on standard error.
+expect() {
+  local want=$1 what=$2
+  shift 2
+  local err
+  err=$(timeout 20 "$@" 2>&1 >/dev/null </dev/null)
+  local got=$?
+  if [ "$got" != "$want" ]; then fail "$what: exit $got, want $want ($err)"; return; fi
+  if [ -z "$err" ]; then fail "$what: no message"; fi
+}
+
+"$tool" demo "$work/demo" >/dev/null 2>&1 || { echo "FAIL: demo"; exit 1; }
+d=$work/demo
+"$tool" gra unpack "$d/introgra/introptr.gra" "$work/ptr" >/dev/null
+"$tool" image encode "$work/ptr/image_000.png" "$work/img.pksc" >/dev/null
+mkdir "$work/dir"
+mkfifo "$work/fifo"
+
+# Inputs that are not regular files.
+for bad in "$work/dir" "$work/fifo" /dev/zero; do
+  expect 1 "pack list $bad" "$tool" pack list "$bad"
+  expect 1 "pack extract $bad" "$tool" pack extract "$bad" "$work/x"
+  expect 1 "gra unpack $bad" "$tool" gra unpack "$bad" "$work/x"
+  expect 1 "ani unpack $bad" "$tool" ani unpack "$bad" "$work/x"
+  expect 1 "vars list $bad" "$tool" vars list "$bad"
+  expect 1 "pic decode $bad" "$tool" pic decode "$bad" --raw "$work/o.raw" --palette "$work/o.pal"
+  expect 1 "pic unpack $bad" "$tool" pic unpack "$bad" --raw "$work/o.raw"
+  expect 1 "image draw $bad" "$tool" image draw "$bad" --at 0,0 --scale 1/1 --raw "$work/o.raw"
+  expect 1 "image encode $bad" "$tool" image encode "$bad" "$work/o.pksc"
+  expect 1 "gra build $bad" "$tool" gra build "$work/o.gra" "$bad"
+  expect 1 "--palette $bad" "$tool" gra unpack "$d/introgra/introptr.gra" "$work/x" --palette "$bad"
+  expect 1 "run --keys $bad" "$tool" run --keys "$bad" "$d"
+done
+expect 1 "gra unpack into a file" "$tool" gra unpack "$d/introgra/introptr.gra" "$d/ZOLKVAR.DAT"
+expect 1 "ani unpack under /proc" "$tool" ani unpack "$d/introgra/v2intro1.ani" /proc/zolk/x
+
+# Outputs that cannot be written: each command fails with a message naming the file.
+full=/dev/full
+expect 1 "vars write $full" "$tool" vars write "$full" MUSIK=1
+expect 1 "image encode $full" "$tool" image encode "$work/ptr/image_000.png" "$full"
+expect 1 "gra build $full" "$tool" gra build "$full" "$work/ptr/image_000.png"
+expect 1 "pic encode $full" "$tool" pic encode "$work/ptr/image_000.png" "$full"
+expect 1 "pic decode --palette $full" "$tool" pic decode "$d/introgra/intropic.pic" --raw "$work/o.raw" --palette "$full"
+expect 1 "pack create $full" "$tool" pack create "$full" "$d/introgra"
+expect 1 "image draw $full" "$tool" image draw "$work/img.pksc" --at 0,0 --scale 1/1 --raw "$full"
+for opt in --summary --text --hashes; do
+  expect 1 "run $opt $full" "$tool" run --no-sb --max-retraces 20 "$opt" "$full" "$d"
+done
+expect 1 "vars write into a missing directory" "$tool" vars write "$work/missing/ZOLKVAR.DAT" MUSIK=1
+[ -e "$work/missing" ] && fail "a missing directory was created"
+
+# Usage errors exit 64 in every command.
+expect 64 "no command" "$tool"
+expect 64 "unknown command" "$tool" nosuch
+for c in run vars pack image gra ani pic demo; do expect 64 "$c without arguments" "$tool" "$c"; done
+expect 64 "unknown sub-command" "$tool" gra nosuch
+expect 64 "unknown option" "$tool" image encode a b --nosuch 1
+expect 64 "value out of range" "$tool" vars write "$work/v.dat" SB_IO=70000
+expect 64 "bad number" "$tool" run --max-retraces x "$d"
+
+# Planted symbolic links are not written through.
+echo precious >"$work/precious"
+mkdir -p "$work/planted/introgra" "$work/gra_out" "$work/ani_out"
+ln -s "$work/precious" "$work/gra_out/image_000.png"
+ln -s "$work/precious" "$work/ani_out/palette.pal"
+ln -s "$work/precious" "$work/planted/introgra/intropic.pic"
+mkdir "$work/outside"
+ln -s "$work/outside" "$work/planted/songs"
+expect 1 "gra unpack over a link" "$tool" gra unpack "$d/introgra/introptr.gra" "$work/gra_out"
+expect 1 "ani unpack over a link" "$tool" ani unpack "$d/introgra/v2intro1.ani" "$work/ani_out"
+expect 1 "pack extract over a link" "$tool" pack extract "$d/zolkdata.PC" "$work/planted"
+rm "$work/planted/introgra/intropic.pic"
+expect 1 "pack extract through a linked directory" "$tool" pack extract "$d/zolkdata.PC" "$work/planted"
+[ "$(cat "$work/precious")" = precious ] || fail "a planted link was written through"
+[ -z "$(ls -A "$work/outside")" ] || fail "extraction wrote through a linked directory"
+
+# No temporary file is left anywhere.
+leftovers=$(find "$work" -name '.*.tmp')
+[ -z "$leftovers" ] || fail "temporary files left: $leftovers"
+
+if [ "$failures" -ne 0 ]; then echo "zolktool refusals: $failures failed" >&2; exit 1; fi
+echo "zolktool refusals: all passed"
