@@ -106,6 +106,7 @@ start_pulse() {
 }
 
 dosbox_x=""
+ddisp=""
 dosbox_pid=""
 if [ "$dosbox" = 1 ]; then
   read -r ddisp dxpid < <(start_x)

@@ -7,16 +7,7 @@
 namespace host::sdl {
 namespace {
 
-// What the window shows, read back from the renderer.
-std::vector<uint32_t> read_back(Presenter& p, int& w, int& h) {
-  p.draw();
-  SDL_GetRendererOutputSize(p.renderer(), &w, &h);
-  std::vector<uint32_t> px(static_cast<size_t>(w) * h);
-  EXPECT_EQ(SDL_RenderReadPixels(p.renderer(), nullptr, SDL_PIXELFORMAT_RGB888, px.data(), w * 4), 0)
-      << SDL_GetError();
-  for (auto& v : px) v &= 0xFFFFFF;
-  return px;
-}
+std::vector<uint32_t> read_back(Presenter& p, int& w, int& h) { return p.read_pixels(w, h); }
 
 // A graphics frame: left half DAC entry 1 (pure red), right half entry 2 (pure blue), and a
 // one-pixel white dot at (100, 50).

@@ -4,17 +4,45 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "host/sdl/view_geometry.h"
 
 namespace host::sdl {
 
 namespace {
 
+// Per channel (a * (256 - wb) + b * wb) >> 8: no channel can carry into the next, since the weights
+// sum to 256.
 uint32_t blend(uint32_t a, uint32_t b, uint32_t wb) {
   const uint32_t wa = 256 - wb;
   uint32_t rb = ((a & 0xFF00FF) * wa + (b & 0xFF00FF) * wb) >> 8;
   uint32_t g = ((a & 0x00FF00) * wa + (b & 0x00FF00) * wb) >> 8;
   return (rb & 0xFF00FF) | (g & 0x00FF00);
+}
+
+// A row blended from two; the same pixels as blend() (inputs have a zero top byte).
+void blend_row(const uint32_t* a, const uint32_t* b, uint32_t wb, uint32_t* out, int n) {
+  int x = 0;
+#if defined(__SSE2__)
+  // Channels widened to 16 bits: a * wa + b * wb is at most 255 * 256, so 16 bits hold it.
+  const __m128i wa16 = _mm_set1_epi16(static_cast<short>(256 - wb));
+  const __m128i wb16 = _mm_set1_epi16(static_cast<short>(wb));
+  const __m128i zero = _mm_setzero_si128();
+  for (; x + 4 <= n; x += 4) {
+    __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+    __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), wa16),
+                               _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), wb16));
+    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), wa16),
+                               _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), wb16));
+    __m128i px = _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), px);
+  }
+#endif
+  for (; x < n; ++x) out[x] = blend(a[x], b[x], wb);
 }
 
 }  // namespace
@@ -39,33 +67,95 @@ std::vector<SharpScaler::Tap> SharpScaler::taps(int source, int destination) {
   return out;
 }
 
-void SharpScaler::scale(const Image& image, int width, int height, uint32_t* out, int pitch_pixels) {
-  if (image.width != src_w_ || width != dst_w_) columns_ = taps(image.width, width);
-  if (image.height != src_h_ || height != dst_h_) rows_ = taps(image.height, height);
-  src_w_ = image.width;
-  src_h_ = image.height;
-  dst_w_ = width;
-  dst_h_ = height;
+bool SharpScaler::resize(int src_w, int src_h, int dst_w, int dst_h) {
+  if (src_w == src_w_ && src_h == src_h_ && dst_w == dst_w_ && dst_h == dst_h_) return false;
+  if (src_w != src_w_ || dst_w != dst_w_) columns_ = taps(src_w, dst_w);
+  if (src_h != src_h_ || dst_h != dst_h_) rows_ = taps(src_h, dst_h);
+  src_w_ = src_w;
+  src_h_ = src_h;
+  dst_w_ = dst_w;
+  dst_h_ = dst_h;
   wide_rows_.resize(static_cast<size_t>(src_h_) * dst_w_);
-  for (int r = 0; r < src_h_; ++r) {
-    const uint32_t* src = &image.pixels[static_cast<size_t>(r) * src_w_];
-    uint32_t* wide = &wide_rows_[static_cast<size_t>(r) * dst_w_];
-    for (int x = 0; x < dst_w_; ++x) {
-      const Tap& t = columns_[static_cast<size_t>(x)];
-      wide[x] = t.weight ? blend(src[t.a], src[t.b], t.weight) : src[t.a];
-    }
+  changed_.assign(static_cast<size_t>(src_h_), 1);
+  return true;
+}
+
+void SharpScaler::widen_row(int row, const uint32_t* colours) {
+  uint32_t* wide = &wide_rows_[static_cast<size_t>(row) * dst_w_];
+  for (int x = 0; x < dst_w_; ++x) {
+    const Tap& t = columns_[static_cast<size_t>(x)];
+    wide[x] = t.weight ? blend(colours[t.a], colours[t.b], t.weight) : colours[t.a];
   }
+}
+
+SharpScaler::Rows SharpScaler::changed_output_rows() const {
+  Rows rows{dst_h_, 0};
   for (int y = 0; y < dst_h_; ++y) {
     const Tap& t = rows_[static_cast<size_t>(y)];
-    uint32_t* dst = out + static_cast<size_t>(y) * pitch_pixels;
+    if (changed_[static_cast<size_t>(t.a)] || (t.weight && changed_[static_cast<size_t>(t.b)])) {
+      rows.first = std::min(rows.first, y);
+      rows.end = y + 1;
+    }
+  }
+  return rows.empty() ? Rows{} : rows;
+}
+
+SharpScaler::Rows SharpScaler::update(const pc::Frame& frame, int width, int height) {
+  if (width <= 0 || height <= 0) return {};
+  if (frame.text) {
+    render_frame(frame, text_image_);
+    const Image& img = text_image_;
+    bool all = resize(img.width, img.height, width, height) || !valid_ || !text_;
+    for (int r = 0; r < src_h_; ++r) {
+      const uint32_t* src = &img.pixels[static_cast<size_t>(r) * src_w_];
+      bool changed = all || std::memcmp(src, &last_text_image_.pixels[static_cast<size_t>(r) * src_w_],
+                                        static_cast<size_t>(src_w_) * 4) != 0;
+      changed_[static_cast<size_t>(r)] = changed;
+      if (changed) widen_row(r, src);
+    }
+    std::swap(text_image_, last_text_image_);
+    text_ = true;
+  } else {
+    std::array<uint32_t, 256> colours;
+    for (int i = 0; i < 256; ++i) colours[static_cast<size_t>(i)] = dac_colour(frame.dac, static_cast<uint8_t>(i));
+    bool all = resize(320, 200, width, height) || !valid_ || text_ || colours != last_colours_;
+    uint32_t row_colours[320];
+    for (int r = 0; r < 200; ++r) {
+      const uint8_t* src = &frame.pixels[static_cast<size_t>(r) * 320];
+      uint8_t* last = &last_pixels_[static_cast<size_t>(r) * 320];
+      bool changed = all || std::memcmp(src, last, 320) != 0;
+      changed_[static_cast<size_t>(r)] = changed;
+      if (!changed) continue;
+      std::memcpy(last, src, 320);
+      for (int x = 0; x < 320; ++x) row_colours[x] = colours[src[x]];
+      widen_row(r, row_colours);
+    }
+    last_colours_ = colours;
+    text_ = false;
+  }
+  valid_ = true;
+  return changed_output_rows();
+}
+
+void SharpScaler::write_rows(Rows rows, uint32_t* out, int pitch_pixels) const {
+  for (int y = rows.first; y < rows.end; ++y) {
+    const Tap& t = rows_[static_cast<size_t>(y)];
+    uint32_t* dst = out + static_cast<ptrdiff_t>(y - rows.first) * pitch_pixels;
     const uint32_t* a = &wide_rows_[static_cast<size_t>(t.a) * dst_w_];
     if (!t.weight) {
       std::memcpy(dst, a, static_cast<size_t>(dst_w_) * 4);
       continue;
     }
-    const uint32_t* b = &wide_rows_[static_cast<size_t>(t.b) * dst_w_];
-    for (int x = 0; x < dst_w_; ++x) dst[x] = blend(a[x], b[x], t.weight);
+    blend_row(a, &wide_rows_[static_cast<size_t>(t.b) * dst_w_], t.weight, dst, dst_w_);
   }
+}
+
+void SharpScaler::scale(const Image& image, int width, int height, uint32_t* out, int pitch_pixels) {
+  if (width <= 0 || height <= 0 || image.width <= 0 || image.height <= 0) return;
+  resize(image.width, image.height, width, height);
+  for (int r = 0; r < src_h_; ++r) widen_row(r, &image.pixels[static_cast<size_t>(r) * src_w_]);
+  valid_ = false;  // the next frame is widened afresh
+  write_rows({0, dst_h_}, out, pitch_pixels);
 }
 
 }  // namespace host::sdl

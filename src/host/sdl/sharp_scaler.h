@@ -1,10 +1,16 @@
 // Sharp scaling on the processor: the result of enlarging a picture by whole factors with
 // nearest-pixel sampling and then smoothly to the final size, computed directly. Inside a source
-// pixel the colour is pure; only where two source pixels meet is a seam of about one output pixel blended, so
-// pixels look crisp and even at any size (320 x 200 at 4:3 needs 1.2 times as many rows as
-// columns). Cheap enough for every retrace without a graphics card.
+// pixel the colour is pure; only where two source pixels meet is a seam of about one output pixel
+// blended, so pixels look crisp and even at any size (320 x 200 at 4:3 needs 1.2 times as many rows
+// as columns).
+//
+// A frame is scaled in two steps so that a window can lock only what changes: update() finds the
+// source rows that changed since the last frame (pixels or colours) and widens just those to the
+// output width, straight from the 8-bit pixels through the DAC; write_rows() then writes the output
+// rows that depend on them. Most frames of an animation change a few rows.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -22,13 +28,38 @@ class SharpScaler {
   // The taps of `destination` output pixels taken from `source` pixels.
   static std::vector<Tap> taps(int source, int destination);
 
-  // Scales `image` to `width` x `height` into `out` (rows `pitch_pixels` apart), 0x00RRGGBB.
+  // Output rows [first, end).
+  struct Rows {
+    int first = 0, end = 0;
+    bool empty() const { return end <= first; }
+  };
+
+  // Takes `frame` for an output of `width` x `height`; returns the output rows that differ from the
+  // last frame's (all of them after a change of size or kind of frame, or after reset()).
+  Rows update(const pc::Frame& frame, int width, int height);
+  // Writes output rows `rows` (from update) to `out`, which points at the first of them.
+  void write_rows(Rows rows, uint32_t* out, int pitch_pixels) const;
+  // Forgets the last frame: the next update returns every row.
+  void reset() { valid_ = false; }
+
+  // Scales a true-colour `image` to `width` x `height` into `out` (rows `pitch_pixels` apart).
   void scale(const Image& image, int width, int height, uint32_t* out, int pitch_pixels);
 
  private:
+  // Sets the sizes; true when they changed.
+  bool resize(int src_w, int src_h, int dst_w, int dst_h);
+  void widen_row(int row, const uint32_t* colours);
+  Rows changed_output_rows() const;
+
   int src_w_ = 0, src_h_ = 0, dst_w_ = 0, dst_h_ = 0;
   std::vector<Tap> columns_, rows_;
   std::vector<uint32_t> wide_rows_;  // every source row at the output width
+  std::vector<uint8_t> changed_;     // per source row: changed by the last update
+  bool valid_ = false;
+  bool text_ = false;
+  std::array<uint8_t, 64000> last_pixels_{};
+  std::array<uint32_t, 256> last_colours_{};
+  Image text_image_, last_text_image_;
 };
 
 }  // namespace host::sdl
