@@ -10,14 +10,12 @@ cd "$(dirname "$0")/.."
 fuzz_seconds=${1:-20}
 
 echo "== test suite under ASan + UBSan"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOLK_SANITIZE=ON \
-  -DZOLK_BUILD_SDL=OFF -DZOLK_BENCH=OFF >/dev/null
-cmake --build build-asan
-# A division by zero ends the program through the processor's trap, which abandons the
-# frames between the fault and the trap (siglongjmp): what they held is not freed, by design.
-export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
+cmake --preset asan >/dev/null
+cmake --build --preset asan
+# The asan test preset sets LSAN_OPTIONS to scripts/lsan.supp: a division by zero ends the
+# program through the processor's trap, which abandons the frames between the fault and the
+# trap (siglongjmp); what they held is not freed, by design.
+ctest --preset asan -j"$(nproc)"
 
 echo "== fuzz targets, ${fuzz_seconds} s each"
 scripts/fuzz.sh -t "$fuzz_seconds" -j "$(nproc)"

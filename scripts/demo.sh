@@ -4,15 +4,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build
-build/src/zolktool demo demo
+cmake --preset release
+cmake --build --preset release
+build-release/src/zolktool demo demo
 cd demo
 status=0
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  ../build/src/zolk "$@" || status=$?
+  ../build-release/src/zolk "$@" || status=$?
   [ "$status" -ne 69 ] && exit "$status"   # 69: the window could not be opened
 fi
 echo "No display: running the sequence headless instead." >&2
-../build/src/zolktool run . --contact-sheet sequence.png:150 --wav sequence.wav --summary run.json
+../build-release/src/zolktool run . --contact-sheet sequence.png:150 --wav sequence.wav --summary run.json
 echo "Wrote $(pwd)/sequence.png (a frame every 150 retraces) and $(pwd)/sequence.wav (its sound)." >&2

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (clang, ASan + UBSan) and runs each for a given time.
+# Builds the fuzz targets (preset fuzz: clang, ASan + UBSan) and runs each for a given time.
 #
 #   scripts/fuzz.sh [-t SECONDS] [-j PARALLEL] [TARGET...]
 #
@@ -21,12 +21,9 @@ while getopts "t:j:" opt; do
 done
 shift $((OPTIND - 1))
 
-build=build-fuzz
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DZOLK_FUZZ=ON -DZOLK_WERROR=OFF -DZOLK_BUILD_SDL=OFF -DZOLK_BUILD_TESTS=OFF -DZOLK_BENCH=OFF >/dev/null
-fi
-cmake --build "$build" >/dev/null
+build=build-fuzz   # the fuzz preset's folder
+[ -f "$build/CMakeCache.txt" ] || cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz >/dev/null
 
 read -r -a all_targets < <(tr ";" " " < "$build/fuzz/targets.txt") || true
 targets=("$@")

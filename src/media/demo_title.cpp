@@ -12,7 +12,7 @@ namespace media::demo {
 namespace {
 
 // The grey ramps the program puts at 248..255 over every title palette: the pointers use them.
-constexpr uint8_t kBlack = 248, kGrey = 249, kLight = 250, kWhite = 251;
+constexpr uint8_t kBlack = 248, kLight = 250, kWhite = 251;
 
 struct Button {
   int x0, x1;  // the hot-spot's columns, inclusive

@@ -331,9 +331,14 @@ std::vector<uint8_t> encode_pic(const IndexedImage& image, const DacPalette& pal
     if (best.empty() || pixels.size() < best.size()) best = std::move(pixels);
   }
   if (best.empty()) throw PicError("a code set has 4, 8 or 20 codes, not " + std::to_string(options.code_count));
-  std::vector<uint8_t> out = {0xFF, static_cast<uint8_t>(l), static_cast<uint8_t>(l >> 8)};
-  out.insert(out.end(), palette_block.begin(), palette_block.end());
-  out.insert(out.end(), best.begin(), best.end());
+  // Sized once and filled by index: appending to a three-byte vector made GCC 12 (-O3) see
+  // a copy past its end that cannot happen.
+  std::vector<uint8_t> out(3 + palette_block.size() + best.size());
+  out[0] = 0xFF;
+  out[1] = static_cast<uint8_t>(l);
+  out[2] = static_cast<uint8_t>(l >> 8);
+  std::copy(palette_block.begin(), palette_block.end(), out.begin() + 3);
+  std::copy(best.begin(), best.end(), out.begin() + 3 + static_cast<std::ptrdiff_t>(palette_block.size()));
   return out;
 }
 

@@ -77,7 +77,8 @@ TEST(PackBuilder, RefusesTreesBeyondTheTables) {
 
   PackSource names255, names256;
   for (int i = 0; i < 256; ++i) {
-    const std::string dir = "d" + std::to_string(i);
+    std::string dir = "d";  // appended, not "d" + ...: GCC 12 warns falsely on that (-Wrestrict)
+    dir += std::to_string(i);
     if (i < 255) names255.dirs.push_back(dir);
     names256.dirs.push_back(dir);
   }
@@ -93,7 +94,11 @@ TEST(PackBuilder, RefusesTreesBeyondTheTables) {
   // 70 x 70 directories: path and block tables over 25 532 bytes.
   PackSource wide;
   for (int i = 0; i < 70; ++i)
-    for (int j = 0; j < 70; ++j) wide.dirs.push_back("n" + std::to_string(i) + "/n" + std::to_string(j));
+    for (int j = 0; j < 70; ++j) {
+      std::string dir = "n";
+      dir += std::to_string(i) + "/n" + std::to_string(j);
+      wide.dirs.push_back(dir);
+    }
   EXPECT_NE(refusal(wide).find("at most 25532"), std::string::npos) << refusal(wide);
 
   // 4000 names of 8 characters in one directory: more than 40 000 bytes of name blocks.
