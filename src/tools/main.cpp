@@ -25,6 +25,7 @@ constexpr Command kCommands[] = {
     {"gra", "build a sprite sheet from PNGs, or unpack one", cmd_gra},
     {"ani", "build an animation from PNG frames, or unpack one", cmd_ani},
     {"pic", "encode, decode or unpack a PIC picture", cmd_pic},
+    {"song", "build the song from a standard MIDI file", cmd_song},
     {"check", "read a game directory as the program does and report every problem", cmd_check},
     {"demo", "write the demo media set (all media, ZOLKVAR.DAT, zolkdata.PC) into a directory", cmd_demo},
 };
