@@ -5,6 +5,8 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libadplug-dev libpng-dev zlib1g-dev
+  libsndfile1-dev libsamplerate0-dev
+  sox adplay
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -41,6 +41,7 @@ int cmd_pic(const Args& args);
 int cmd_demo(const Args& args);
 int cmd_check(const Args& args);
 int cmd_song(const Args& args);
+int cmd_voice(const Args& args);
 
 // True when args ask for help ("--help" or "-h" anywhere).
 bool wants_help(const Args& args);

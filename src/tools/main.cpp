@@ -26,6 +26,7 @@ constexpr Command kCommands[] = {
     {"ani", "build an animation from PNG frames, or unpack one", cmd_ani},
     {"pic", "encode, decode or unpack a PIC picture", cmd_pic},
     {"song", "build the song from a standard MIDI file", cmd_song},
+    {"voice", "encode any sound file as the speech sample, or decode one", cmd_voice},
     {"check", "read a game directory as the program does and report every problem", cmd_check},
     {"demo", "write the demo media set (all media, ZOLKVAR.DAT, zolkdata.PC) into a directory", cmd_demo},
 };

@@ -1,0 +1,127 @@
+#include "media/voice_file.h"
+
+#include <samplerate.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "media/voc_writer.h"
+
+namespace media {
+
+namespace {
+
+constexpr size_t kMaxBlockSamples = 0xFFFFFF - 2;
+
+struct SndFile {
+  SNDFILE* f = nullptr;
+  ~SndFile() {
+    if (f) sf_close(f);
+  }
+};
+
+}  // namespace
+
+VoiceEncoding encode_voice(const std::string& path, uint32_t rate_hz) {
+  if (rate_hz < kVoiceMinRateHz || rate_hz > kVoiceMaxRateHz)
+    throw VoiceError("the card plays 8-bit mono at " + std::to_string(kVoiceMinRateHz) + ".." +
+                     std::to_string(kVoiceMaxRateHz) + " Hz, not " + std::to_string(rate_hz));
+  SF_INFO info{};
+  SndFile in;
+  in.f = sf_open(path.c_str(), SFM_READ, &info);
+  if (!in.f) throw VoiceError(path + ": " + sf_strerror(nullptr));
+  if (info.frames <= 0 || info.channels <= 0 || info.samplerate <= 0) throw VoiceError(path + ": holds no sound");
+  std::vector<float> frames(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
+  const sf_count_t got = sf_readf_float(in.f, frames.data(), info.frames);
+  std::vector<float> mono(static_cast<size_t>(got));
+  for (size_t i = 0; i < mono.size(); ++i) {
+    float sum = 0;
+    for (int c = 0; c < info.channels; ++c) sum += frames[i * static_cast<size_t>(info.channels) + static_cast<size_t>(c)];
+    mono[i] = sum / static_cast<float>(info.channels);
+  }
+  VoiceEncoding out;
+  const uint8_t tc = voc_time_constant(rate_hz);
+  out.rate_hz = voc_rate_hz(tc);
+  out.source_rate_hz = static_cast<uint32_t>(info.samplerate);
+  out.source_channels = info.channels;
+  out.source_seconds = static_cast<double>(mono.size()) / info.samplerate;
+  // To the rate the time constant really gives, so that the length stays the same.
+  const double ratio = out.rate_hz / info.samplerate;
+  std::vector<float> resampled(static_cast<size_t>(std::ceil(static_cast<double>(mono.size()) * ratio)) + 16);
+  SRC_DATA d{};
+  d.data_in = mono.data();
+  d.input_frames = static_cast<long>(mono.size());
+  d.data_out = resampled.data();
+  d.output_frames = static_cast<long>(resampled.size());
+  d.src_ratio = ratio;
+  if (int e = src_simple(&d, SRC_SINC_BEST_QUALITY, 1)) throw VoiceError(path + ": resampling failed: " + src_strerror(e));
+  resampled.resize(static_cast<size_t>(d.output_frames_gen));
+  if (resampled.size() > kMaxBlockSamples) throw VoiceError(path + ": longer than one VOC block holds (16 MiB of samples)");
+  std::vector<uint8_t> samples(resampled.size());
+  for (size_t i = 0; i < samples.size(); ++i)
+    samples[i] = static_cast<uint8_t>(std::clamp(std::lround(resampled[i] * 128.0f) + 128, 0L, 255L));
+  out.samples = samples.size();
+  out.voc = write_voc(samples, rate_hz);
+  return out;
+}
+
+VocSound read_voc_sound(const std::vector<uint8_t>& v) {
+  static const char kSignature[] = "Creative Voice File\x1A";
+  if (v.size() < 26 || !std::equal(kSignature, kSignature + 20, v.begin())) throw VoiceError("not a Creative Voice File");
+  VocSound out;
+  const size_t first = v[20] | v[21] << 8;
+  uint32_t rate = 0;
+  int bits = 8;
+  for (size_t at = first; at < v.size() && v[at] != 0;) {
+    if (at + 4 > v.size()) throw VoiceError("a block header at byte " + std::to_string(at) + " is cut off");
+    const uint8_t type = v[at];
+    const size_t len = v[at + 1] | v[at + 2] << 8 | static_cast<size_t>(v[at + 3]) << 16;
+    const size_t body = at + 4;
+    if (body + len > v.size()) throw VoiceError("block at byte " + std::to_string(at) + " runs past the end of the file");
+    auto put8 = [&](size_t from, size_t to) {
+      for (size_t i = from; i < to; ++i) out.samples.push_back(static_cast<int16_t>((v[i] - 128) * 256));
+    };
+    if (type == 1 && len >= 2) {
+      if (v[body + 1] != 0) throw VoiceError("block at byte " + std::to_string(at) + " is packed (ADPCM), which is not expanded");
+      rate = static_cast<uint32_t>(std::lround(voc_rate_hz(v[body])));
+      bits = 8;
+      put8(body + 2, body + len);
+    } else if (type == 2) {
+      if (bits == 16)
+        for (size_t i = body; i + 1 < body + len; i += 2) out.samples.push_back(static_cast<int16_t>(v[i] | v[i + 1] << 8));
+      else
+        put8(body, body + len);
+    } else if (type == 3 && len >= 3) {
+      if (!rate) rate = static_cast<uint32_t>(std::lround(voc_rate_hz(v[body + 2])));
+      out.samples.insert(out.samples.end(), static_cast<size_t>(v[body] | v[body + 1] << 8) + 1, 0);
+    } else if (type == 9 && len >= 12) {
+      rate = static_cast<uint32_t>(v[body] | v[body + 1] << 8 | v[body + 2] << 16 | static_cast<uint32_t>(v[body + 3]) << 24);
+      bits = v[body + 4];
+      const int channels = std::max<int>(1, v[body + 5]);
+      const int codec = v[body + 6] | v[body + 7] << 8;
+      if (codec != 0 && codec != 4) throw VoiceError("block at byte " + std::to_string(at) + " uses codec " + std::to_string(codec));
+      const size_t step = static_cast<size_t>(bits / 8 * channels);
+      for (size_t i = body + 12; step && i + step <= body + len; i += step)
+        out.samples.push_back(bits == 16 ? static_cast<int16_t>(v[i] | v[i + 1] << 8) : static_cast<int16_t>((v[i] - 128) * 256));
+    }
+    at = body + len;
+  }
+  if (!rate) throw VoiceError("holds no sound block");
+  out.rate_hz = rate;
+  return out;
+}
+
+void write_wav_mono(const std::string& path, const std::vector<int16_t>& samples, uint32_t rate_hz) {
+  SF_INFO info{};
+  info.samplerate = static_cast<int>(rate_hz);
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SndFile out;
+  out.f = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!out.f) throw VoiceError(path + ": " + sf_strerror(nullptr));
+  if (sf_write_short(out.f, samples.data(), static_cast<sf_count_t>(samples.size())) != static_cast<sf_count_t>(samples.size()))
+    throw VoiceError(path + ": " + sf_strerror(out.f));
+}
+
+}  // namespace media

@@ -1,0 +1,45 @@
+// Speech for the voice driver: any sound file libsndfile reads, mixed to mono and resampled
+// with libsamplerate to a rate the card plays, as an 8-bit unsigned VOC; and a VOC's sound
+// read back (sound, continuation, silence, extended and new-format PCM blocks).
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace media {
+
+struct VoiceError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The 8-bit mono rates the card plays: time constants 256 - 1000000 / rate.
+inline constexpr uint32_t kVoiceMinRateHz = 4000;
+inline constexpr uint32_t kVoiceMaxRateHz = 23000;
+
+struct VoiceEncoding {
+  std::vector<uint8_t> voc;
+  double rate_hz = 0;         // the rate the time constant stands for (10989 Hz for 11025)
+  size_t samples = 0;
+  double source_seconds = 0;  // the input's length
+  uint32_t source_rate_hz = 0;
+  int source_channels = 0;
+};
+
+// Throws VoiceError naming the file for one libsndfile cannot read, an empty one, a rate
+// outside kVoiceMinRateHz..kVoiceMaxRateHz, or more sound than one VOC block holds (16 MiB).
+VoiceEncoding encode_voice(const std::string& path, uint32_t rate_hz);
+
+struct VocSound {
+  std::vector<int16_t> samples;  // mono
+  uint32_t rate_hz = 0;          // of the first sound block
+};
+// Throws VoiceError for a file without the VOC signature, a block past the end, or packed
+// (ADPCM) data, which it does not expand.
+VocSound read_voc_sound(const std::vector<uint8_t>& voc);
+
+// 16-bit PCM WAV through libsndfile. Throws VoiceError naming the file.
+void write_wav_mono(const std::string& path, const std::vector<int16_t>& samples, uint32_t rate_hz);
+
+}  // namespace media
