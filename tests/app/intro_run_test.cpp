@@ -71,6 +71,8 @@ struct StageCase {
   uint16_t cycling_after;
 };
 
+void PrintTo(const StageCase& c, std::ostream* os) { *os << "key during " << c.stage; }
+
 class IntroSkip : public ::testing::TestWithParam<StageCase> {};
 
 TEST_P(IntroSkip, LeadsToTheTitleWithNothingLeftAllocated) {

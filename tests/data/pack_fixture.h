@@ -24,8 +24,10 @@ struct Form {
   const char* cwd;
 };
 
+// Printed into CTest's test names: a value ending in a backslash would escape CTest's list
+// separator and merge two tests into one, so the directory is never last.
 inline void PrintTo(const Form& f, std::ostream* os) {
-  *os << (f.ems ? "EMS form" : "conventional form") << ", current directory " << f.cwd;
+  *os << (f.ems ? "EMS form" : "conventional form") << " in " << f.cwd << " (the current directory)";
 }
 
 inline std::string form_name(const Form& f) {

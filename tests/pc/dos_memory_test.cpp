@@ -218,6 +218,15 @@ struct CriticalCase {
   int calls;          // INT 24h calls
 };
 
+const char* answer_name(uint8_t answer) {
+  static const char* const kNames[] = {"Ignore", "Retry", "Abort", "Fail"};
+  return answer < 4 ? kNames[answer] : "Unknown";
+}
+
+void PrintTo(const CriticalCase& c, std::ostream* os) {
+  *os << "DOS " << int{c.version} << ", handler answers " << answer_name(c.answer);
+}
+
 class DosCriticalError : public ::testing::TestWithParam<CriticalCase> {};
 
 TEST_P(DosCriticalError, NotReadyDriveIsAnsweredByTheHandler) {
@@ -256,7 +265,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CriticalCase{5, 3, 0x53, 1},   // fail
                       CriticalCase{2, 0, 0x15, 1},   // ignore (what a DOS 2 handler answers)
                       CriticalCase{5, 1, 0x53, pc::Dos::kCriticalRetries + 1},  // retry, retry ...
-                      CriticalCase{5, 2, 0, 1}));    // abort
+                      CriticalCase{5, 2, 0, 1}),     // abort
+    [](const ::testing::TestParamInfo<CriticalCase>& i) {
+      return std::string(answer_name(i.param.answer)) + "Dos" + std::to_string(i.param.version);
+    });
 
 TEST(DosCriticalErrorDefault, WithoutAHandlerDosPromptsAndFails) {
   pc::MachineConfig cfg = bare();
