@@ -7,11 +7,8 @@
 
 namespace pc {
 
-Dos::Dos(Machine& machine) : machine_(machine) {
+Dos::Dos(Machine& machine) : machine_(machine), mount_(machine.config().game_dir) {
   const MachineConfig& config = machine.config();
-  std::error_code ec;
-  mount_root_ = std::filesystem::canonical(config.game_dir, ec);
-  if (ec || !std::filesystem::is_directory(mount_root_, ec)) mount_root_.clear();
 
   const dos_path::Resolved cwd = dos_path::resolve(config.dos_cwd, {});
   if (cwd.error == 0 && cwd.drive == 'C') cwd_ = cwd.parts;

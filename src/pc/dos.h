@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/mount_dir.h"
 #include "pc/bus.h"
 #include "pc/device.h"
 #include "pc/regs.h"
@@ -123,9 +124,8 @@ class Dos final : public Device {
   uint16_t check_drive(char drive, bool write);
   // Walks parts below the mount; dirs_only: every part must be a directory. On failure returns
   // nullopt and sets error (2 for a missing last part of a file path, otherwise 3).
-  std::optional<std::filesystem::path> find_host(const std::vector<std::string>& parts,
-                                                 bool dirs_only, uint16_t& error) const;
-  bool inside_mount(const std::filesystem::path& canonical) const;
+  std::optional<MountDir::Location> find_host(const std::vector<std::string>& parts, bool dirs_only,
+                                              uint16_t& error) const;
 
   // dos_memory.cpp
   uint16_t top_seg() const;
@@ -144,7 +144,7 @@ class Dos final : public Device {
   Machine& machine_;
   uint8_t version_major_ = kDefaultVersionMajor;
   uint16_t current_psp_ = kSystemOwner;
-  std::filesystem::path mount_root_;  // canonical; empty when the game directory is missing
+  MountDir mount_;                    // not valid() when the game directory is missing
   std::vector<std::string> cwd_;      // current directory of C:, from the root down
   // Where the host directory appears on C:. The directories above it exist but hold nothing
   // else.

@@ -1,11 +1,15 @@
 // DOS's file side: the host directory mounted as drive C:, read-only file handles, the current
 // directory and path canonicalisation. No path ever leaves the mounted directory: components
-// are matched against the host's entries by their 8.3 form, and an entry whose real location
-// (symbolic links followed) lies outside the mount counts as missing.
+// are matched against the host's entries by their 8.3 form, and an entry whose link leads
+// outside the mount counts as missing. Files are opened through MountDir, from a descriptor of
+// the mount, so that what was checked is what is opened.
 #include <algorithm>
 #include <limits>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include "pc/dos.h"
 #include "pc/dos_paths.h"
@@ -35,17 +39,10 @@ uint16_t Dos::check_drive(char drive, bool write) {
   return dos_error::kPathNotFound;
 }
 
-bool Dos::inside_mount(const fs::path& canonical) const {
-  auto [root_end, unused] =
-      std::mismatch(mount_root_.begin(), mount_root_.end(), canonical.begin(), canonical.end());
-  (void)unused;
-  return root_end == mount_root_.end();
-}
-
-std::optional<fs::path> Dos::find_host(const std::vector<std::string>& parts, bool dirs_only,
-                                       uint16_t& error) const {
+std::optional<MountDir::Location> Dos::find_host(const std::vector<std::string>& parts, bool dirs_only,
+                                                 uint16_t& error) const {
   error = dos_error::kPathNotFound;
-  if (mount_root_.empty()) return std::nullopt;
+  if (!mount_.valid()) return std::nullopt;
   // Above the mount point: directories that hold only the way down to it.
   const size_t common = static_cast<size_t>(
       std::mismatch(mount_parts_.begin(), mount_parts_.end(), parts.begin(), parts.end()).first -
@@ -53,20 +50,18 @@ std::optional<fs::path> Dos::find_host(const std::vector<std::string>& parts, bo
   if (common < mount_parts_.size()) {
     if (common == parts.size() && dirs_only) {
       error = 0;
-      return fs::path();
+      return MountDir::Location{};
     }
     error = (common + 1 == parts.size() && !dirs_only) ? dos_error::kFileNotFound : dos_error::kPathNotFound;
     return std::nullopt;
   }
-  fs::path dir = mount_root_;
+  MountDir::Location dir;
   for (size_t i = mount_parts_.size(); i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     const uint16_t missing = (last && !dirs_only) ? dos_error::kFileNotFound : dos_error::kPathNotFound;
     // Several host names can share one 8.3 form ("a.txt", "A.TXT"): the first in byte order wins.
     std::optional<std::string> match;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string name = it->path().filename().string();
+    for (const std::string& name : mount_.list(dir)) {
       const auto dos_name = dos_path::from_host(name);
       if (dos_name && *dos_name == parts[i] && (!match || name < *match)) match = name;
     }
@@ -74,16 +69,16 @@ std::optional<fs::path> Dos::find_host(const std::vector<std::string>& parts, bo
       error = missing;
       return std::nullopt;
     }
-    const fs::path real = fs::canonical(dir / *match, ec);
-    if (ec || !inside_mount(real)) {
+    auto real = mount_.enter(dir, *match);
+    if (!real) {
       error = missing;
       return std::nullopt;
     }
-    if ((!last || dirs_only) && !fs::is_directory(real, ec)) {
+    if ((!last || dirs_only) && !mount_.is_directory(*real)) {
       error = dos_error::kPathNotFound;
       return std::nullopt;
     }
-    dir = real;
+    dir = std::move(*real);
   }
   error = 0;
   return dir;
@@ -133,19 +128,25 @@ void Dos::open_file(Regs& regs) {
   uint16_t err = 0;
   const auto host = find_host(r.parts, false, err);
   if (!host) return set_error(regs, err);
-  std::error_code ec;
-  if (fs::is_directory(*host, ec)) return set_error(regs, dos_error::kAccessDenied);
-  if (!fs::is_regular_file(*host, ec)) return set_error(regs, dos_error::kFileNotFound);
-  if (access != 0) return set_error(regs, dos_error::kAccessDenied);  // read-only mount
+  // O_NONBLOCK: a FIFO must not wait for a writer before it is refused.
+  const int fd = mount_.open(*host, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return set_error(regs, dos_error::kFileNotFound);
+  struct stat st {};
+  const bool stated = ::fstat(fd, &st) == 0;
+  uint16_t refusal = 0;
+  if (!stated || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) refusal = dos_error::kFileNotFound;
+  else if (S_ISDIR(st.st_mode) || access != 0) refusal = dos_error::kAccessDenied;  // read-only mount
   size_t h = kFirstFileHandle;
   while (h < kHandleCount && slots_[h] != Slot::kClosed) ++h;
-  if (h == kHandleCount) return set_error(regs, dos_error::kTooManyOpenFiles);
-  std::FILE* file = std::fopen(host->c_str(), "rb");
-  if (!file) return set_error(regs, dos_error::kAccessDenied);
-  const uintmax_t size = fs::file_size(*host, ec);
+  if (!refusal && h == kHandleCount) refusal = dos_error::kTooManyOpenFiles;
+  std::FILE* file = refusal ? nullptr : ::fdopen(fd, "rb");
+  if (!file) {
+    ::close(fd);
+    return set_error(regs, refusal ? refusal : dos_error::kAccessDenied);
+  }
   files_[h] = OpenFile{file,
-                       static_cast<uint32_t>(std::min<uintmax_t>(
-                           ec ? 0 : size, std::numeric_limits<uint32_t>::max())),
+                       static_cast<uint32_t>(std::min<uintmax_t>(static_cast<uintmax_t>(st.st_size),
+                                                                 std::numeric_limits<uint32_t>::max())),
                        0};
   slots_[h] = Slot::kFile;
   regs.ax = static_cast<uint16_t>(h);

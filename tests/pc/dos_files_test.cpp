@@ -4,6 +4,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "pc/dos.h"
@@ -51,6 +52,11 @@ class DosFiles : public ::testing::Test {
     fs::create_directory_symlink(root_.path(), root_.path() / "game" / "up");
     fs::create_symlink(root_.path() / "secret.txt", root_.path() / "game" / "leak.txt");
     fs::create_symlink(root_.path() / "game" / "zolkvar.dat", root_.path() / "game" / "alias.dat");
+    fs::create_symlink("IntroGra/V2Intro1.ani", root_.path() / "game" / "rel.ani");
+    fs::create_directory_symlink("./IntroGra/", root_.path() / "game" / "gra");
+    fs::create_symlink("loop2", root_.path() / "game" / "loop1");
+    fs::create_symlink("loop1", root_.path() / "game" / "loop2");
+    mkfifo((root_.path() / "game" / "pipe.dat").c_str(), 0600);
   }
 
   std::unique_ptr<pc::Machine> make_machine(const std::string& cwd = "C:\\",
@@ -200,6 +206,11 @@ TEST_F(DosFiles, LookupIsCaseInsensitiveOnThe83Form) {
       {"IntroGra\\..\\mixed.txt", "mixed", 0},
       {"mixed.txtx", "mixed", 0},  // the extension is cut to three characters
       {"alias.dat", "VARS", 0},    // a symbolic link inside the mount is fine
+      {"rel.ani", "0123456789", 0},
+      {"gra\\v2intro1.ani", "0123456789", 0},
+      {"gra\\..\\zolkvar.dat", "VARS", 0},
+      {"loop1", nullptr, 2},
+      {"pipe.dat", nullptr, 2},  // neither a FIFO nor a device is a file
       {"longfilename.txt", nullptr, 2},  // not a valid 8.3 host name: invisible
       {"longfile.txt", nullptr, 2},
       {"missing.dat", nullptr, 2},
