@@ -21,15 +21,53 @@ struct SndFile {
   }
 };
 
+// libsndfile reading and writing bytes in memory: the tools read inputs and place outputs
+// through their own safe file helpers.
+struct MemoryFile {
+  std::vector<uint8_t> bytes;
+  sf_count_t pos = 0;
+
+  static MemoryFile& of(void* user) { return *static_cast<MemoryFile*>(user); }
+  static SF_VIRTUAL_IO io() {
+    SF_VIRTUAL_IO v{};
+    v.get_filelen = [](void* u) { return static_cast<sf_count_t>(of(u).bytes.size()); };
+    v.seek = [](sf_count_t offset, int whence, void* u) {
+      MemoryFile& m = of(u);
+      const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m.pos : static_cast<sf_count_t>(m.bytes.size());
+      m.pos = std::max<sf_count_t>(0, base + offset);
+      return m.pos;
+    };
+    v.read = [](void* ptr, sf_count_t count, void* u) {
+      MemoryFile& m = of(u);
+      const auto size = static_cast<sf_count_t>(m.bytes.size());
+      const sf_count_t n = std::clamp<sf_count_t>(size - m.pos, 0, count);
+      std::copy_n(m.bytes.begin() + m.pos, n, static_cast<uint8_t*>(ptr));
+      m.pos += n;
+      return n;
+    };
+    v.write = [](const void* ptr, sf_count_t count, void* u) {
+      MemoryFile& m = of(u);
+      if (m.pos + count > static_cast<sf_count_t>(m.bytes.size())) m.bytes.resize(static_cast<size_t>(m.pos + count));
+      std::copy_n(static_cast<const uint8_t*>(ptr), count, m.bytes.begin() + m.pos);
+      m.pos += count;
+      return count;
+    };
+    v.tell = [](void* u) { return of(u).pos; };
+    return v;
+  }
+};
+
 }  // namespace
 
-VoiceEncoding encode_voice(const std::string& path, uint32_t rate_hz) {
+VoiceEncoding encode_voice(const std::vector<uint8_t>& file, const std::string& path, uint32_t rate_hz) {
   if (rate_hz < kVoiceMinRateHz || rate_hz > kVoiceMaxRateHz)
     throw VoiceError("the card plays 8-bit mono at " + std::to_string(kVoiceMinRateHz) + ".." +
                      std::to_string(kVoiceMaxRateHz) + " Hz, not " + std::to_string(rate_hz));
   SF_INFO info{};
   SndFile in;
-  in.f = sf_open(path.c_str(), SFM_READ, &info);
+  MemoryFile source{file};
+  SF_VIRTUAL_IO io = MemoryFile::io();
+  in.f = sf_open_virtual(&io, SFM_READ, &info, &source);
   if (!in.f) throw VoiceError(path + ": " + sf_strerror(nullptr));
   if (info.frames <= 0 || info.channels <= 0 || info.samplerate <= 0) throw VoiceError(path + ": holds no sound");
   std::vector<float> frames(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
@@ -112,16 +150,21 @@ VocSound read_voc_sound(const std::vector<uint8_t>& v) {
   return out;
 }
 
-void write_wav_mono(const std::string& path, const std::vector<int16_t>& samples, uint32_t rate_hz) {
+std::vector<uint8_t> wav_mono_bytes(const std::vector<int16_t>& samples, uint32_t rate_hz) {
   SF_INFO info{};
   info.samplerate = static_cast<int>(rate_hz);
   info.channels = 1;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SndFile out;
-  out.f = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (!out.f) throw VoiceError(path + ": " + sf_strerror(nullptr));
-  if (sf_write_short(out.f, samples.data(), static_cast<sf_count_t>(samples.size())) != static_cast<sf_count_t>(samples.size()))
-    throw VoiceError(path + ": " + sf_strerror(out.f));
+  MemoryFile out;
+  {
+    SndFile f;
+    SF_VIRTUAL_IO io = MemoryFile::io();
+    f.f = sf_open_virtual(&io, SFM_WRITE, &info, &out);
+    if (!f.f) throw VoiceError(std::string("cannot make a WAV file: ") + sf_strerror(nullptr));
+    if (sf_write_short(f.f, samples.data(), static_cast<sf_count_t>(samples.size())) != static_cast<sf_count_t>(samples.size()))
+      throw VoiceError(std::string("cannot make a WAV file: ") + sf_strerror(f.f));
+  }
+  return out.bytes;
 }
 
 }  // namespace media

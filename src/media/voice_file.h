@@ -27,9 +27,10 @@ struct VoiceEncoding {
   int source_channels = 0;
 };
 
-// Throws VoiceError naming the file for one libsndfile cannot read, an empty one, a rate
-// outside kVoiceMinRateHz..kVoiceMaxRateHz, or more sound than one VOC block holds (16 MiB).
-VoiceEncoding encode_voice(const std::string& path, uint32_t rate_hz);
+// `file` is the input's bytes, `name` how messages call it. Throws VoiceError naming it for
+// bytes libsndfile cannot read, no sound, a rate outside kVoiceMinRateHz..kVoiceMaxRateHz,
+// or more sound than one VOC block holds (16 MiB).
+VoiceEncoding encode_voice(const std::vector<uint8_t>& file, const std::string& name, uint32_t rate_hz);
 
 struct VocSound {
   std::vector<int16_t> samples;  // mono
@@ -39,7 +40,7 @@ struct VocSound {
 // (ADPCM) data, which it does not expand.
 VocSound read_voc_sound(const std::vector<uint8_t>& voc);
 
-// 16-bit PCM WAV through libsndfile. Throws VoiceError naming the file.
-void write_wav_mono(const std::string& path, const std::vector<int16_t>& samples, uint32_t rate_hz);
+// A 16-bit PCM mono WAV file's bytes, made by libsndfile.
+std::vector<uint8_t> wav_mono_bytes(const std::vector<int16_t>& samples, uint32_t rate_hz);
 
 }  // namespace media

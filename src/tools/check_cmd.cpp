@@ -23,7 +23,7 @@ constexpr const char* kUsage =
     "  note:    worth knowing (cycling entries, memory per stage)\n"
     "Then it runs the program headless on GAMEDIR without input (intro, title screen, credits)\n"
     "and reports how it ended. Exit code 0 only when there is no error and that run ends\n"
-    "normally; 1 otherwise.\n"
+    "normally; 1 otherwise (64 for a usage error).\n"
     "  --cwd DOSPATH   the DOS directory GAMEDIR is mounted as (default C:\\), as in run\n"
     "  --memory KIB    conventional memory (default 640)\n";
 
@@ -47,11 +47,11 @@ int cmd_check(const Args& args) {
   pc::MachineConfig machine;
   std::vector<std::string> program_args;
   std::string game_dir;
-  try {
+  {
     for (size_t i = 0; i < args.size(); ++i) {
       const std::string& a = args[i];
       auto value = [&]() -> const std::string& {
-        if (i + 1 >= args.size()) throw ToolError(a + " needs a value");
+        if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
         return args[++i];
       };
       if (a == "--") {
@@ -62,36 +62,26 @@ int cmd_check(const Args& args) {
       } else if (a == "--memory") {
         machine.conventional_kib = static_cast<uint32_t>(parse_numbers(value(), ',', 1, 64, 640, "--memory")[0]);
       } else if (!a.empty() && a[0] == '-') {
-        throw ToolError("unknown option '" + a + "'");
+        throw UsageError("unknown option '" + a + "'");
       } else if (game_dir.empty()) {
         game_dir = a;
       } else {
-        throw ToolError("more than one GAMEDIR ('" + a + "'); program arguments go after --");
+        throw UsageError("more than one GAMEDIR ('" + a + "'); program arguments go after --");
       }
     }
-    if (game_dir.empty()) throw ToolError("GAMEDIR is missing");
+    if (game_dir.empty()) throw UsageError("GAMEDIR is missing");
     std::error_code ec;
-    if (!std::filesystem::is_directory(game_dir, ec)) throw ToolError("GAMEDIR '" + game_dir + "' is not a directory");
-  } catch (const ToolError& e) {
-    std::fprintf(stderr, "zolktool check: %s\n%s", e.what(), kUsage);
-    return 2;
+    if (!std::filesystem::is_directory(game_dir, ec)) throw UsageError("GAMEDIR '" + game_dir + "' is not a directory");
   }
   machine.game_dir = game_dir;
   machine.synthesize_audio = false;
 
-  CheckResult result;
-  host::HeadlessResult run;
-  try {
-    result = check_media_set(read_media_set(machine, program_args));
-    host::HeadlessOptions o;
-    o.machine = machine;
-    o.program_args = program_args;
-    o.max_retraces = kRehearsalRetraces;
-    run = host::run_headless(o);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "zolktool check: %s\n", e.what());
-    return 1;
-  }
+  const CheckResult result = check_media_set(read_media_set(machine, program_args));
+  host::HeadlessOptions o;
+  o.machine = machine;
+  o.program_args = program_args;
+  o.max_retraces = kRehearsalRetraces;
+  const host::HeadlessResult run = host::run_headless(o);
 
   std::printf("%s, mounted as %s, %u KiB:\n", game_dir.c_str(), machine.dos_cwd.c_str(), machine.conventional_kib);
   for (const auto& f : result.files)

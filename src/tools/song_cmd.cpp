@@ -28,7 +28,7 @@ constexpr const char* kUsage =
 
 int build(const Args& args) {
   const ParsedArgs a = parse_args(args, 1, {"bank", "percussion", "clock"});
-  if (a.positional.size() != 2) throw ToolError("song build takes IN.mid and OUT.cmf");
+  if (a.positional.size() != 2) throw UsageError("song build takes IN.mid and OUT.cmf");
   const std::string& in = a.positional[0];
   const std::string& out = a.positional[1];
   media::SongOptions options;
@@ -40,7 +40,7 @@ int build(const Args& args) {
     }
   }
   if (auto p = a.get("percussion")) {
-    if (*p != "map" && *p != "drop") throw ToolError("--percussion is map or drop, not '" + *p + "'");
+    if (*p != "map" && *p != "drop") throw UsageError("--percussion is map or drop, not '" + *p + "'");
     options.percussion = *p == "map";
   }
   if (auto c = a.get("clock")) options.ticks_per_second = static_cast<uint16_t>(parse_numbers(*c, ',', 1, 10, 1000, "--clock")[0]);

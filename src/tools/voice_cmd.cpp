@@ -19,13 +19,13 @@ constexpr const char* kUsage =
 
 int encode(const Args& args) {
   const ParsedArgs a = parse_args(args, 1, {"rate"});
-  if (a.positional.size() != 2) throw ToolError("voice encode takes IN.wav and OUT.voc");
+  if (a.positional.size() != 2) throw UsageError("voice encode takes IN.wav and OUT.voc");
   uint32_t rate = 11025;
   if (auto r = a.get("rate"))
     rate = static_cast<uint32_t>(parse_numbers(*r, ',', 1, media::kVoiceMinRateHz, media::kVoiceMaxRateHz, "--rate")[0]);
   media::VoiceEncoding v;
   try {
-    v = media::encode_voice(a.positional[0], rate);
+    v = media::encode_voice(read_bytes(a.positional[0]), a.positional[0], rate);
   } catch (const media::VoiceError& e) {
     throw ToolError(e.what());
   }
@@ -38,10 +38,10 @@ int encode(const Args& args) {
 
 int decode(const Args& args) {
   const ParsedArgs a = parse_args(args, 1, {});
-  if (a.positional.size() != 2) throw ToolError("voice decode takes IN.voc and OUT.wav");
+  if (a.positional.size() != 2) throw UsageError("voice decode takes IN.voc and OUT.wav");
   try {
     const media::VocSound s = media::read_voc_sound(read_bytes(a.positional[0]));
-    media::write_wav_mono(a.positional[1], s.samples, s.rate_hz);
+    write_bytes(a.positional[1], media::wav_mono_bytes(s.samples, s.rate_hz));
     std::printf("%s: %.3f s, %zu samples at %u Hz\n", a.positional[1].c_str(),
                 static_cast<double>(s.samples.size()) / s.rate_hz, s.samples.size(), s.rate_hz);
   } catch (const media::VoiceError& e) {
