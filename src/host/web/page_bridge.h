@@ -1,0 +1,36 @@
+// The run's side of the page: the worker's script (site/worker.js) answers these calls with the
+// page's shared buffers and messages.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace host::web {
+
+// A picture for the canvas: width x height pixels, bytes R, G, B, A.
+void page_frame(const uint32_t* rgba, int width, int height);
+// Sound for the audio worklet: interleaved stereo 16-bit.
+void page_audio(const int16_t* interleaved, size_t frames);
+// Blocks until the page lets the run's time reach `due_ms` (milliseconds since the run began,
+// pauses left out), input arrives, or a short while passed; returns the time the page allows.
+double page_wait(double due_ms);
+
+// One event from the page's input: a key (a named key in `name` as key scripts name them, or
+// the character typed in `a`), the mouse at a fraction (a, b) / kMouseScale of the picture, or
+// the mouse buttons in `a`.
+struct PageInput {
+  enum Kind : int32_t { kNone = 0, kKey = 1, kMouse = 2, kButtons = 3 };
+  int32_t kind = kNone, a = 0, b = 0;
+  char name[20] = {};
+};
+inline constexpr double kMouseScale = 1 << 20;
+bool page_next_input(PageInput& event);
+
+void page_retraces(uint64_t retraces);
+// The end of the run: exit code, retraces, the frame hashes as `zolktool run --hashes` writes
+// them, and the text screen it left (UTF-8 rows, one per line).
+void page_result(int exit_code, uint64_t retraces, const std::string& hashes, const std::string& text);
+void page_error(const std::string& message);
+
+}  // namespace host::web

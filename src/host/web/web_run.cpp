@@ -1,0 +1,78 @@
+// The page's entry: one run of the program per worker, on the files the page wrote under
+// /game, either in real time with a person at the page or in virtual time as `zolktool run`.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+#include "host/headless/headless_run.h"
+#include "host/web/live_run.h"
+#include "host/web/page_bridge.h"
+#include "pc/mixer.h"
+#include "pc/vga.h"
+
+namespace {
+
+constexpr const char* kGameDir = "/game";
+
+std::string hashes_text(const std::vector<uint64_t>& hashes) {
+  std::string text;
+  char buf[24];
+  for (uint64_t h : hashes) {
+    std::snprintf(buf, sizeof buf, "%016llx\n", static_cast<unsigned long long>(h));
+    text += buf;
+  }
+  return text;
+}
+
+}  // namespace
+
+// virtual_mode: no pacing and no sound, as fast as it goes; until: stop at that retrace (0: no
+// limit); keys: a key script; arg: the program's first argument ("" for none).
+extern "C" EMSCRIPTEN_KEEPALIVE int zolk_web_run(int virtual_mode, double until, const char* keys,
+                                                 const char* arg, int audio_rate_hz) {
+  host::HeadlessOptions o;
+  o.machine.game_dir = kGameDir;
+  o.max_retraces = static_cast<uint64_t>(until);
+  o.record_frame_hashes = true;
+  if (arg && *arg) o.program_args.emplace_back(arg);
+  try {
+    std::istringstream script(keys ? keys : "");
+    o.script = host::parse_key_script(script);
+  } catch (const std::exception& e) {
+    host::web::page_error(e.what());
+    return 2;
+  }
+  std::unique_ptr<host::web::LiveRun> live;
+  if (!virtual_mode) {
+    o.machine.pacing = pc::Pacing::Realtime;
+    o.machine.audio_rate_hz = static_cast<uint32_t>(audio_rate_hz);
+    o.audio_sink = [](const int16_t* samples, size_t frames) { host::web::page_audio(samples, frames); };
+    o.frame_sink_every = 1;
+    o.frame_sink = [&live](const pc::Frame& f) {
+      if (live) live->on_frame(f);
+    };
+  }
+  o.attach = [&](pc::Machine& m) {
+    m.vga().add_retrace_listener([](const pc::Vga& vga) { host::web::page_retraces(vga.retrace_count()); });
+    if (!virtual_mode) live = std::make_unique<host::web::LiveRun>(m);
+  };
+  host::HeadlessResult r;
+  try {
+    r = host::run_headless(o);
+  } catch (const std::exception& e) {
+    host::web::page_error(e.what());
+    return 1;
+  }
+  live.reset();
+  host::web::present_frame(r.last_frame);
+  std::string text;
+  for (const auto& row : r.text_screen) text += row + "\n";
+  host::web::page_result(r.exit_code, r.retraces, hashes_text(r.frame_hashes), text);
+  return r.exit_code;
+}
+
+// The module's start: nothing runs until the worker calls zolk_web_run.
+int main() { return 0; }

@@ -1,0 +1,186 @@
+// The web page in Debian's chromium, headless, driven by playwright-core: the page's runs give
+// the same exit codes, retraces and frame hashes as `zolktool run` on the same files, in
+// virtual time and in real time with keys typed at the page.
+//   ZOLK_WEB_SITE  the built site (default build-web/site)
+//   ZOLKTOOL       the native zolktool (default build-web/native/src/zolktool)
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, execFileSync, execSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const repo = path.resolve(here, '../..');
+const site = process.env.ZOLK_WEB_SITE || path.join(repo, 'build-web/site');
+const zolktool = process.env.ZOLKTOOL || path.join(repo, 'build-web/native/src/zolktool');
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zolk-web-'));
+
+let server, base, context, page;
+
+before(async () => {
+  assert.ok(fs.existsSync(path.join(site, 'zolk.wasm')), `no page at ${site}: run scripts/web.sh --build`);
+  server = spawn(process.execPath, [path.join(repo, 'src/host/web/serve.mjs'), site, '0'],
+                 { stdio: ['ignore', 'pipe', 'inherit'] });
+  base = await new Promise((resolve, reject) => {
+    server.stdout.on('data', (d) => { const m = /http:\/\/[\d.:]+\//.exec(String(d)); if (m) resolve(m[0]); });
+    server.on('exit', (code) => reject(new Error('the server ended: ' + code)));
+  });
+  const executablePath = process.env.CHROMIUM || execSync('command -v chromium').toString().trim();
+  context = await chromium.launchPersistentContext(path.join(work, 'profile'), {
+    executablePath, headless: true,
+    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
+           '--disable-sync', '--no-first-run'],
+  });
+  page = context.pages()[0] || await context.newPage();
+  page.on('pageerror', (e) => console.log('page error:', e.message));
+});
+
+after(async () => {
+  await context?.close();
+  server?.kill();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+async function openPage() {
+  await page.goto(base);
+  await page.waitForFunction(() => document.getElementById('status').textContent === 'Ready.');
+}
+
+// `zolktool run` on DIR: exit code and the hashes as it writes them.
+function nativeRun(dir, { maxRetraces, keys } = {}) {
+  const hashes = path.join(work, 'hashes.txt');
+  const args = ['run', '--hashes', hashes];
+  if (maxRetraces) args.push('--max-retraces', String(maxRetraces));
+  if (keys) { fs.writeFileSync(path.join(work, 'keys.txt'), keys); args.push('--keys', path.join(work, 'keys.txt')); }
+  let exitCode = 0;
+  try { execFileSync(zolktool, [...args, dir], { stdio: ['ignore', 'ignore', 'ignore'] }); } catch (e) { exitCode = e.status; }
+  const list = fs.readFileSync(hashes, 'utf8').split('\n');
+  list.pop();
+  return { exit_code: exitCode, retraces: list.length, hashes: list };
+}
+
+// A folder's files as the page's run takes them: relative path -> bytes.
+function filesOf(dir) {
+  const files = {};
+  for (const name of fs.readdirSync(dir, { recursive: true })) {
+    const full = path.join(dir, name);
+    if (fs.statSync(full).isFile()) files[name.split(path.sep).join('/')] = [...fs.readFileSync(full)];
+  }
+  return files;
+}
+function runInPage(files, options) {
+  return page.evaluate(([files, options]) => {
+    const bytes = files && Object.fromEntries(Object.entries(files).map(([k, v]) => [k, Uint8Array.from(v)]));
+    return window.zolk.run({ ...options, files: bytes || undefined });
+  }, [files, options]);
+}
+
+// A set the page has never seen: loose files, no pack, the music off, and the first animation
+// played backwards.
+function unseenSet() {
+  const dir = path.join(work, 'unseen');
+  execFileSync(zolktool, ['demo', dir], { stdio: 'ignore' });
+  fs.rmSync(path.join(dir, 'zolkdata.PC'));
+  execFileSync(zolktool, ['vars', 'write', path.join(dir, 'ZOLKVAR.DAT'), 'SB_IO=0x220', 'SB_INT=7', 'MUSIK=0']);
+  const frames = path.join(work, 'frames');
+  const ani = path.join(dir, 'introgra/v2intro1.ani');
+  execFileSync(zolktool, ['ani', 'unpack', ani, frames], { stdio: 'ignore' });
+  const pngs = fs.readdirSync(frames).filter((f) => f.endsWith('.png')).sort().reverse();
+  execFileSync(zolktool, ['ani', 'build', ani, ...pngs.map((f) => path.join(frames, f))], { stdio: 'ignore' });
+  return dir;
+}
+
+test('a virtual run of the demo gives zolktool run\'s hashes for 3000 retraces', async () => {
+  await openPage();
+  const demo = path.join(work, 'demo');
+  fs.mkdirSync(demo);
+  for (const f of ['ZOLKVAR.DAT', 'zolkdata.PC']) fs.copyFileSync(path.join(site, 'demo', f), path.join(demo, f));
+  const web = await runInPage(null, { virtual: true, until: 3000 });
+  const native = nativeRun(demo, { maxRetraces: 3000 });
+  assert.equal(web.exit_code, 124);
+  assert.equal(web.retraces, 3000);
+  assert.deepEqual(web.hashes, native.hashes);
+});
+
+test('own files through zolk.run match zolktool run: exit code, retraces, every hash, with and without keys', async () => {
+  await openPage();
+  const dir = unseenSet();
+  const files = filesOf(dir);
+  for (const keys of ['', '150 key Space\n400 key Down\n420 key Enter\n']) {
+    const web = await runInPage(files, { virtual: true, keys });
+    const native = nativeRun(dir, { keys });
+    assert.equal(web.exit_code, native.exit_code, `exit code, keys ${JSON.stringify(keys)}`);
+    assert.equal(web.retraces, native.retraces);
+    assert.deepEqual(web.hashes, native.hashes);
+  }
+});
+
+test('real time: the intro within a second of the click, with sound; keys reach the title and the credits', async () => {
+  await openPage();
+  await page.click('#start');
+  const clicked = Date.now();
+  await page.waitForFunction(() => window.zolk.retraces > 0, null, { timeout: 1000 });
+  const lit = await page.waitForFunction(() => {
+    const c = document.getElementById('canvas');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let lit = 0;
+    for (let i = 0; i < d.length; i += 4) lit += d[i] + d[i + 1] + d[i + 2] > 60;
+    return lit > 1000;
+  }, null, { timeout: 1000, polling: 20 });
+  assert.ok(await lit.jsonValue());
+  assert.ok(Date.now() - clicked < 1500);
+  const heard = await page.evaluate(() => window.zolk.audioFrames);
+  await page.waitForTimeout(1000);
+  const played = await page.evaluate(() => window.zolk.audioFrames) - heard;
+  assert.ok(played > 30000 && played < 60000, `the output took ${played} frames in a second`);
+
+  // A run of its own, keys typed at the page while it plays: the same pictures, frame for frame,
+  // as zolktool run with the keys at the retraces where the page's run first differs.
+  const done = page.evaluate(() => window.zolk.run({ until: 800 }));
+  await page.waitForFunction(() => window.zolk.retraces >= 120);
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => window.zolk.retraces >= 450);
+  await page.keyboard.press('Escape');
+  const web = await done;
+  assert.equal(web.retraces, 800);
+  const demo = path.join(work, 'demo-rt');
+  fs.mkdirSync(demo, { recursive: true });
+  for (const f of ['ZOLKVAR.DAT', 'zolkdata.PC']) fs.copyFileSync(path.join(site, 'demo', f), path.join(demo, f));
+  const differs = (a, b) => a.hashes.findIndex((h, i) => h !== b.hashes[i]);
+  const plain = nativeRun(demo, { maxRetraces: 800 });
+  const atSpace = differs(web, plain);
+  assert.ok(atSpace > 100, 'the key changed the pictures');
+  let match = null;
+  for (let k = atSpace - 4; k <= atSpace + 1 && !match; ++k) {
+    const titled = nativeRun(demo, { maxRetraces: 800, keys: `${k} key Space\n` });
+    const atEsc = differs(web, titled);
+    if (atEsc < atSpace) continue;
+    if (atEsc === -1) { match = titled; break; }
+    for (let j = atEsc - 4; j <= atEsc + 1 && !match; ++j) {
+      const run = nativeRun(demo, { maxRetraces: 800, keys: `${k} key Space\n${j} key Esc\n` });
+      if (differs(web, run) === -1) match = run;
+    }
+  }
+  assert.ok(match, 'no zolktool run with Space and Esc gives the page\'s pictures');
+  const title = new Set(match.hashes.slice(atSpace + 50, atSpace + 100));
+  assert.ok(!title.has(match.hashes[799]), 'Esc left the title screen');
+});
+
+test('a damaged set through the folder control ends with its message and exit code 3', async () => {
+  await openPage();
+  const dir = path.join(work, 'damaged');
+  execFileSync(zolktool, ['demo', dir], { stdio: 'ignore' });
+  fs.rmSync(path.join(dir, 'zolkdata.PC'));
+  fs.rmSync(path.join(dir, 'introgra/v2intro1.ani'));
+  await page.setInputFiles('#folder', dir);
+  // The message stays up until a key is pressed, as in the window.
+  await page.waitForFunction(() => window.zolk.retraces > 30);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => /exit code/.test(document.getElementById('status').textContent), null, { timeout: 20000 });
+  assert.equal(await page.textContent('#status'), 'The program ended with exit code 3.');
+  assert.match(await page.textContent('#text-screen'), /introgra\/v2intro1\.ani: Datei nicht gefunden/);
+  await page.screenshot({ path: path.join(work, 'damaged.png') });
+});
