@@ -1,11 +1,7 @@
 #include "pc/machine.h"
 
-#include <csignal>
-#include <csetjmp>
-#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
-#include <ucontext.h>
 
 #include "pc/divide_fault.h"
 #include "pc/pit.h"
@@ -17,40 +13,7 @@ namespace {
 
 constexpr FarPtr kDefaultIret{kBiosSeg, 0x0FF0};
 
-// Landing place of a host divide error; one per thread, so tests may run machines in parallel.
-thread_local sigjmp_buf* divide_landing = nullptr;
-thread_local uintptr_t divide_fault_ip = 0;
-
-#if defined(__EMSCRIPTEN__)
-// WebAssembly has no code addresses: a divide error's offset shows as 0000.
-uint16_t code_offset(uintptr_t) { return 0; }
-#else
-extern "C" char __executable_start;
-uint16_t code_offset(uintptr_t ip) {
-  return static_cast<uint16_t>(ip - reinterpret_cast<uintptr_t>(&__executable_start));
-}
-#endif
-
-void on_sigfpe(int, siginfo_t*, void* context) {
-  auto* uc = static_cast<ucontext_t*>(context);
-#if defined(__x86_64__)
-  divide_fault_ip = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
-#else
-  (void)uc;
-  divide_fault_ip = 0;
-#endif
-  if (divide_landing) siglongjmp(*divide_landing, 1);
-  std::signal(SIGFPE, SIG_DFL);
-  std::raise(SIGFPE);
-}
-
 }  // namespace
-
-void land_host_divide_fault() {
-  divide_fault_ip = 0;
-  if (divide_landing) siglongjmp(*divide_landing, 1);
-  std::abort();
-}
 
 Machine::Machine(MachineConfig config) : config_(std::move(config)) {
   define_routine(kDefaultIret, [](Regs&) {}, "iret");
@@ -141,36 +104,14 @@ void Machine::poll(PollSource source) {
 }
 
 int Machine::run_with_divide_trap(const std::function<int()>& body) {
-  sigjmp_buf landing;
-  sigjmp_buf* previous = divide_landing;
-  struct sigaction action {};
-  struct sigaction old_action {};
-  action.sa_sigaction = on_sigfpe;
-  action.sa_flags = SA_SIGINFO | SA_NODEFER;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGFPE, &action, &old_action);
-  divide_landing = &landing;
-  if (sigsetjmp(landing, 1) == 0) {
-    try {
-      int result = body();
-      divide_landing = previous;
-      sigaction(SIGFPE, &old_action, nullptr);
-      return result;
-    } catch (...) {
-      divide_landing = previous;
-      sigaction(SIGFPE, &old_action, nullptr);
-      throw;
-    }
-  }
-  // Landed from the signal handler: the faulting routine is abandoned. Dispatch exception 0
-  // through vector 0 like the processor, with the fault's offset in the first code segment.
-  divide_landing = previous;
-  sigaction(SIGFPE, &old_action, nullptr);
-  Regs regs;
-  regs.cs = program_image_.load_seg;
-  regs.ip = code_offset(divide_fault_ip);
-  intr(0, regs);
-  return -1;
+  // A host divide error abandons the faulting routine; exception 0 is dispatched through
+  // vector 0 like the processor does, with the fault's offset in the first code segment.
+  return run_catching_host_divide(body, [this](uint16_t fault_offset) {
+    Regs regs;
+    regs.cs = program_image_.load_seg;
+    regs.ip = fault_offset;
+    intr(0, regs);
+  });
 }
 
 }  // namespace pc

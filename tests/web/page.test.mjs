@@ -184,3 +184,9 @@ test('a damaged set through the folder control ends with its message and exit co
   assert.match(await page.textContent('#text-screen'), /introgra\/v2intro1\.ani: Datei nicht gefunden/);
   await page.screenshot({ path: path.join(work, 'damaged.png') });
 });
+
+test('a division by zero inside the program ends with its message and exit code 10 in WebAssembly', () => {
+  const check = process.env.ZOLK_WEB_DIVIDE_CHECK || path.join(repo, 'build-web/wasm/src/zolk_web_divide_check.js');
+  const out = execFileSync(process.execPath, [check]).toString();
+  assert.equal(out, 'exit 10\nDivision durch 0 bei 0000:0000\n');
+});
