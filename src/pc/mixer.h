@@ -38,6 +38,11 @@ class Mixer final : public Device {
   // Receives the output from the current time on; an empty sink stops the output.
   void set_sink(Sink sink);
 
+  // Makes the output up to `tick` now, which the clock would make when it gets there. Only for a
+  // `tick` no later than the next event, when no device can change before it: a real-time
+  // front-end about to sleep hands the sound of the time it sleeps through to the device at once.
+  void render_until(uint64_t tick) { on_time(tick); }
+
   uint32_t rate_hz() const { return rate_hz_; }
   uint64_t frames_generated() const { return next_frame_; }
   // Output frames whose time lies before `tick`.

@@ -11,12 +11,18 @@ TEST(AudioOutput, TheQueueKeepsTheLatencyBudget) {
   for (uint32_t rate : {22050u, 44100u, 48000u}) {
     auto levels = AudioOutput::levels_for_rate(rate);
     const double ms = 1000.0 / rate;
-    // The cushion outlasts one retrace's worth of samples (14.3 ms) plus what the device takes
-    // at a time, and a sample's way to the speaker stays under 60 ms: the chunk it comes in,
-    // the queue at its highest, and the device buffer.
-    EXPECT_GE(levels.target_frames * ms, 14.3 / 2 + levels.device_buffer_frames * ms) << rate;
-    EXPECT_LT(14.3 + levels.target_frames * ms + levels.slack_frames * ms + levels.device_buffer_frames * ms, 60.0) << rate;
-    EXPECT_LE(levels.device_buffer_frames * ms, 6.0) << rate;
+    const double buffer_ms = levels.device_buffer_frames * ms;
+    // The fill just before a chunk is kept near the target less one device buffer; it stays above
+    // empty, and a sample's way to the speaker (that fill at its highest, one device buffer in the
+    // queue and one in the device) stays under 60 ms.
+    const double low_ms = levels.target_frames * ms - buffer_ms;
+    EXPECT_GT(low_ms - levels.slack_frames * ms, 1.0) << rate;
+    EXPECT_LT(low_ms + levels.slack_frames * ms + 2 * buffer_ms, 60.0) << rate;
+    // A device buffer of about 20 ms, so that a sound server is woken seldom.
+    EXPECT_GE(buffer_ms, 14.0) << rate;
+    EXPECT_LE(buffer_ms, 27.0) << rate;
+    // A retrace's chunk fits on top of the highest fill before it.
+    EXPECT_GE(levels.max_frames * ms, low_ms + levels.slack_frames * ms + buffer_ms + 14.3) << rate;
     EXPECT_EQ(levels.device_buffer_frames & (levels.device_buffer_frames - 1), 0u) << "a power of two";
     EXPECT_GT(levels.max_frames, levels.target_frames + levels.slack_frames);
   }

@@ -89,5 +89,26 @@ TEST(SdlPacer, AMachineFarBehindLetsTheLostTimeGo) {
   EXPECT_GE(SdlPacer::Clock::now() - start, std::chrono::milliseconds(5));
 }
 
+TEST(SdlPacer, BetweenRetracesTheMachineRunsAheadAndSleepsOnceUntilTheNext) {
+  drain_events();
+  SdlPacer pacer([](const SDL_Event&) {});
+  std::vector<uint64_t> idle_ticks;
+  pacer.set_idle_hook([&](uint64_t tick) { idle_ticks.push_back(tick); });
+  pacer.wait_until(0);
+  const uint64_t next_retrace = 14 * kTicksPerMs;
+  pacer.run_ahead_until(next_retrace);
+  auto start = SdlPacer::Clock::now();
+  for (uint64_t ms = 1; ms < 14; ++ms) pacer.wait_until(ms * kTicksPerMs);  // timer events
+  EXPECT_LT(SdlPacer::Clock::now() - start, std::chrono::milliseconds(5));
+  EXPECT_TRUE(idle_ticks.empty());
+  pacer.wait_until(next_retrace);
+  EXPECT_GE(SdlPacer::Clock::now() - start, std::chrono::milliseconds(13));
+  EXPECT_EQ(idle_ticks, (std::vector<uint64_t>{next_retrace}));
+  // Without a later limit, every event is waited for again.
+  pacer.wait_until(next_retrace + 5 * kTicksPerMs);
+  EXPECT_GE(SdlPacer::Clock::now() - start, std::chrono::milliseconds(18));
+  EXPECT_EQ(idle_ticks.size(), 2u);
+}
+
 }  // namespace
 }  // namespace host::sdl

@@ -16,12 +16,16 @@ uint32_t frames_for_ms(uint32_t rate_hz, uint32_t ms) {
 }  // namespace
 
 AudioOutput::Levels AudioOutput::levels_for_rate(uint32_t rate_hz) {
-  // The device buffer: the power of two nearest 5.8 ms (256 frames at 44.1 kHz).
+  // The device buffer: the power of two nearest 20 ms (1024 frames at 44.1 kHz), so that a sound
+  // server wakes about 45 times a second, not 170.
   uint32_t buffer = 64;
-  while (buffer * 2 <= frames_for_ms(rate_hz, 6)) buffer *= 2;
-  // The machine makes samples at least once per retrace (14.3 ms), so the cushion covers one
-  // retrace and a little more.
-  return {buffer, frames_for_ms(rate_hz, 20), frames_for_ms(rate_hz, 60), frames_for_ms(rate_hz, 8)};
+  while (buffer * 3 <= frames_for_ms(rate_hz, 40)) buffer *= 2;
+  // The window queues one retrace's samples (14.3 ms) at a time and the device takes a buffer at
+  // a time, so the fill just before the machine's next chunk wanders over one device buffer: the
+  // lowest of it is kept a few milliseconds above empty. A sample then waits at most that, one
+  // device buffer in the queue and one in the device: under 60 ms.
+  const uint32_t low = frames_for_ms(rate_hz, 6);
+  return {buffer, buffer + low, buffer + low + frames_for_ms(rate_hz, 25), frames_for_ms(rate_hz, 4)};
 }
 
 std::unique_ptr<AudioOutput> AudioOutput::open(uint32_t rate_hz, std::string* error) {
@@ -68,11 +72,11 @@ void AudioOutput::queue(const int16_t* interleaved, size_t frames) {
   window_low_ = std::min(window_low_, queued);
   window_frames_ += static_cast<uint32_t>(frames);
   if (window_frames_ >= rate_hz_ / 4) {
-    // Just before a chunk the queue holds the target, less what the device took meanwhile.
+    // Just before a chunk the queue holds at least the target less one device buffer.
     const uint32_t expected_low = levels_.target_frames - std::min(levels_.target_frames, levels_.device_buffer_frames);
-    drift_ = window_low_ > levels_.target_frames + levels_.slack_frames  ? 1
-             : window_low_ + levels_.slack_frames < expected_low          ? -1
-                                                                         : 0;
+    drift_ = window_low_ > expected_low + levels_.slack_frames   ? 1
+             : window_low_ + levels_.slack_frames < expected_low ? -1
+                                                                 : 0;
     window_frames_ = 0;
     window_low_ = UINT32_MAX;
   }

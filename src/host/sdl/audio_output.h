@@ -3,9 +3,9 @@
 // sample reaches the speaker a few tens of milliseconds after its virtual time. The queue is
 // kept near its target, since the sound card's clock and the wall clock drift apart slowly:
 // the lowest fill of each quarter second (just before the machine's next chunk) is compared
-// with the target, and for the next quarter second one frame in 128 is left out while it
-// stays high, or doubled while it stays low (inaudible); only beyond the bounds is a chunk
-// left out, or, after the queue ran dry, the cushion refilled with silence.
+// with the target less one device buffer, and for the next quarter second one frame in 128 is
+// left out while it stays high, or doubled while it stays low (inaudible); only beyond the
+// bounds is a chunk left out, or, after the queue ran dry, the cushion refilled with silence.
 #pragma once
 
 #include <SDL.h>
@@ -23,7 +23,7 @@ class AudioOutput {
   // Sizes in sample frames at the device rate (one frame: left and right 16-bit samples).
   struct Levels {
     uint32_t device_buffer_frames;  // what the device takes from the queue at a time
-    uint32_t target_frames;         // cushion kept queued ahead of the device
+    uint32_t target_frames;         // cushion kept queued ahead of the device, after a chunk
     uint32_t max_frames;            // beyond this, incoming samples are left out
     uint32_t slack_frames;          // drift from the target allowed before correcting
   };

@@ -141,7 +141,7 @@ void Presenter::redraw() { present(true); }
 void Presenter::present(bool everything) {
   bool shown = renderer_ ? present_with_renderer(everything) : present_on_surface(everything);
   if (!shown) return;
-  if (!frames_drawn_ && have_frame_) first_frame_after_ = Clock::now() - created_;
+  if (have_frame_ && first_frame_after_ == Clock::duration{0}) first_frame_after_ = Clock::now() - created_;
   ++frames_drawn_;
 }
 

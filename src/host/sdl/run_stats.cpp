@@ -17,6 +17,12 @@ double RunStats::cpu_seconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+uint64_t RunStats::thread_wakeups() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return static_cast<uint64_t>(usage.ru_nvcsw);
+}
+
 void RunStats::retrace(uint64_t number, uint32_t queued_audio_frames) {
   if (number < kSkippedRetraces) return;
   auto now = Clock::now();
@@ -25,6 +31,7 @@ void RunStats::retrace(uint64_t number, uint32_t queued_audio_frames) {
     first_retrace_ = number;
     first_wall_ = now;
     first_cpu_s_ = cpu_seconds();
+    first_wakeups_ = thread_wakeups();
   }
   last_retrace_ = number;
   last_wall_ = now;
@@ -46,21 +53,26 @@ std::string RunStats::report(const Extras& extras) const {
   const double paced_s = wall_s - let_go_s;
   // Measured now, at the end: a little later than the last retrace.
   const double cpu_s = cpu_seconds() - first_cpu_s_;
+  const double wakeups = static_cast<double>(thread_wakeups() - first_wakeups_);
   char buf[768];
   int len = std::snprintf(
       buf, sizeof buf,
       "zolk: %llu retraces in %.3f s (%.3f s expected at 70.086 Hz: %+.3f %%; %.3f s paused or let go)\n"
-      "zolk: CPU %.3f s, %.1f %% of one core; %llu frames drawn\n",
+      "zolk: CPU %.3f s, %.1f %% of one core; %llu frames drawn, the first %.0f ms after the window opened; "
+      "%.0f wake-ups a second\n",
       static_cast<unsigned long long>(n), paced_s, expected_s, (paced_s / expected_s - 1) * 100, let_go_s,
-      cpu_s, cpu_s / wall_s * 100, static_cast<unsigned long long>(extras.frames_drawn));
+      cpu_s, cpu_s / wall_s * 100, static_cast<unsigned long long>(extras.frames_drawn),
+      std::chrono::duration<double, std::milli>(extras.first_frame).count(), wakeups / wall_s);
   std::string out(buf, static_cast<size_t>(std::max(len, 0)));
   if (extras.audio && extras.audio_rate_hz) {
     const double ms_per_frame = 1000.0 / extras.audio_rate_hz;
     const double mean_ms = queue_samples_ ? queue_sum_frames_ / static_cast<double>(queue_samples_) * ms_per_frame : 0;
     len = std::snprintf(buf, sizeof buf,
-                        "zolk: audio queue at retraces: mean %.1f ms, max %.1f ms; device buffer %.1f ms; "
+                        "zolk: audio queue at retraces: mean %.1f ms, max %.1f ms; device buffer %.1f ms "
+                        "(a sample's way to the speaker at most %.1f ms); "
                         "%llu refills, %llu frames left out, %lld frames left out (-: doubled) to follow the card\n",
                         mean_ms, queue_max_frames_ * ms_per_frame, extras.device_buffer_frames * ms_per_frame,
+                        (queue_max_frames_ + extras.device_buffer_frames) * ms_per_frame,
                         static_cast<unsigned long long>(extras.refills),
                         static_cast<unsigned long long>(extras.frames_dropped),
                         static_cast<long long>(extras.frames_adjusted));

@@ -22,6 +22,7 @@ class RunStats {
   struct Extras {
     Clock::duration time_let_go{0};  // pauses and stalls the pacer did not make up for
     uint64_t frames_drawn = 0;
+    Clock::duration first_frame{0};  // from the window's opening to its first frame
     bool audio = false;
     uint32_t audio_rate_hz = 0, device_buffer_frames = 0;
     uint64_t refills = 0, frames_dropped = 0;
@@ -31,11 +32,14 @@ class RunStats {
 
  private:
   static double cpu_seconds();
+  // Times the calling thread has blocked (and so been woken again).
+  static uint64_t thread_wakeups();
 
   bool started_ = false;
   uint64_t first_retrace_ = 0, last_retrace_ = 0;
   Clock::time_point first_wall_{}, last_wall_{};
   double first_cpu_s_ = 0;
+  uint64_t first_wakeups_ = 0;
   uint64_t queue_samples_ = 0;
   double queue_sum_frames_ = 0;
   uint32_t queue_max_frames_ = 0;

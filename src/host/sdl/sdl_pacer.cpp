@@ -1,6 +1,5 @@
 #include "host/sdl/sdl_pacer.h"
 
-#include <thread>
 
 namespace host::sdl {
 
@@ -9,6 +8,8 @@ void SdlPacer::wait_until(uint64_t tick) {
   auto now = Clock::now();
   if (deadline > now) {
     lag_ = Clock::duration{0};
+    if (tick < run_ahead_limit_ && deadline - now <= kMaxRunAhead) return;
+    if (idle_hook_) idle_hook_(tick);
     sleep_until(deadline);
     return;
   }
@@ -30,12 +31,9 @@ void SdlPacer::sleep_until(Clock::time_point deadline) {
     }
     auto now = Clock::now();
     if (now >= deadline) break;
-    auto remaining_ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
-    if (remaining_ms < 1) {
-      // Less than SDL's millisecond resolution: sleep the rest; events wait for the next call.
-      std::this_thread::sleep_until(deadline);
-      break;
-    }
+    // Rounded up to SDL's milliseconds: one wake-up, at most a millisecond late (deadlines are
+    // absolute, so lateness does not add up).
+    auto remaining_ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, static_cast<int>(remaining_ms))) handler_(event);
   }

@@ -3,6 +3,11 @@
 // the process sleeps instead of spinning and input is taken at once. The handler may pause the
 // run (the pacer then blocks until it is resumed, and the paused time is not made up for) or
 // end it by throwing pc::MachineStop.
+//
+// The machine wakes the process once per retrace, not at every timer event: after a retrace it
+// runs on without waiting up to the next one (at most one retrace ahead of the wall clock), and
+// then sleeps until that retrace is due, so the picture is shown on time. Before each sleep the
+// idle hook runs with the tick slept until (the window queues the sound up to it in one piece).
 #pragma once
 
 #include <SDL.h>
@@ -26,9 +31,18 @@ class SdlPacer final : public pc::RealtimePacer {
   // How often host events are still taken while the machine runs behind the wall clock.
   static constexpr std::chrono::milliseconds kBehindPollInterval{5};
 
+  // How far ahead of the wall clock the machine may run.
+  static constexpr std::chrono::microseconds kMaxRunAhead{14268};
+
   explicit SdlPacer(EventHandler handler) : handler_(std::move(handler)) {}
 
   void wait_until(uint64_t tick) override;
+
+  // Lets the machine run without waiting until `tick` (the next retrace), as far as kMaxRunAhead.
+  void run_ahead_until(uint64_t tick) { run_ahead_limit_ = tick; }
+  // Runs before each sleep until `tick`, when nothing happens in the machine before it.
+  using IdleHook = std::function<void(uint64_t tick)>;
+  void set_idle_hook(IdleHook hook) { idle_hook_ = std::move(hook); }
 
   // Called by the event handler: pausing takes effect at once, within the current wait.
   void set_paused(bool paused) { paused_ = paused; }
@@ -49,6 +63,8 @@ class SdlPacer final : public pc::RealtimePacer {
   Clock::duration stay_paused();
 
   EventHandler handler_;
+  IdleHook idle_hook_;
+  uint64_t run_ahead_limit_ = 0;
   bool paused_ = false;
   Clock::duration shift_{0};
   Clock::duration lag_{0};

@@ -34,9 +34,16 @@ class WindowRun {
         pacer_([this](const SDL_Event& e) { handle(e); }),
         audio_(audio) {
     presenter_.follow_display_refresh();
-    if (audio_) {
-      if (auto* mixer = machine_.find_device<pc::Mixer>())
-        mixer->set_sink([this](const int16_t* samples, size_t frames) { audio_->queue(samples, frames); });
+    auto* mixer = machine_.find_device<pc::Mixer>();
+    if (audio_ && mixer) {
+      mixer->set_sink([this](const int16_t* samples, size_t frames) {
+        pending_audio_.insert(pending_audio_.end(), samples, samples + frames * 2);
+      });
+      // Before the machine sleeps, the sound up to its wake-up goes to the device in one piece.
+      pacer_.set_idle_hook([this, mixer](uint64_t tick) {
+        mixer->render_until(tick);
+        flush_audio();
+      });
     }
     machine_.clock().set_pacer(&pacer_);
     machine_.vga().add_retrace_listener([this](const pc::Vga& vga) { on_retrace(vga); });
@@ -51,6 +58,7 @@ class WindowRun {
     RunStats::Extras extras;
     extras.time_let_go = pacer_.time_let_go();
     extras.frames_drawn = presenter_.frames_drawn();
+    extras.first_frame = presenter_.time_to_first_frame();
     if (audio_) {
       extras.audio = true;
       extras.audio_rate_hz = audio_->rate_hz();
@@ -71,7 +79,14 @@ class WindowRun {
   }
 
  private:
+  void flush_audio() {
+    if (pending_audio_.empty()) return;
+    audio_->queue(pending_audio_.data(), pending_audio_.size() / 2);
+    pending_audio_.clear();
+  }
+
   void on_retrace(const pc::Vga& vga) {
+    pacer_.run_ahead_until(pc::Vga::retrace_start_tick(vga.retrace_count() + 1));
     stats_.retrace(vga.retrace_count(), audio_ ? audio_->queued_frames() : 0);
     input_.on_retrace(vga.retrace_count());
     // The latest finished frame; a machine running behind the wall clock skips the drawing.
@@ -151,6 +166,7 @@ class WindowRun {
   InputRouter input_;
   SdlPacer pacer_;
   AudioOutput* audio_;
+  std::vector<int16_t> pending_audio_;  // interleaved stereo not queued yet
   RunStats stats_;
 };
 
