@@ -13,16 +13,22 @@ namespace tools {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zolktool ani build OUT.ani FRAME.png... [--palette FILE]\n"
+    "usage: zolktool ani build OUT.ani FRAME.png... [--palette FILE] [--exact]\n"
     "       zolktool ani unpack IN.ani OUTDIR\n"
     "build: the frames (indexed PNGs of one size, at most 320 x 168; they are shown at row 32)\n"
     "  in display order; the first is encoded whole, every later one only where it differs from\n"
-    "  its predecessor. The palette is FILE's (768 palette bytes or an indexed PNG), else the\n"
-    "  first frame's.\n"
+    "  its predecessor. Frames may have palettes of their own (as image editors and ImageMagick\n"
+    "  write them): every frame is put onto one palette -- indices kept where the frames agree,\n"
+    "  else the union of their colours laid out anew, and past 256 colours a median-cut\n"
+    "  reduction (said so). With --palette FILE (768 palette bytes or an indexed PNG) the colours\n"
+    "  are put onto FILE's palette, the nearest entry for a colour it lacks. --exact refuses,\n"
+    "  naming the frame, instead of using any colour but a frame's own.\n"
     "unpack: writes OUTDIR/palette.pal (768 bytes) and OUTDIR/frame_001.png ..., each the screen\n"
     "  after the program drew that frame over the ones before it (from a black screen).\n";
 
-int build(const Args& args) {
+int build(const Args& all_args) {
+  Args args = all_args;
+  const bool exact = take_flag(args, "--exact");
   const ParsedArgs a = parse_args(args, 1, {"palette"});
   if (a.positional.size() < 2) throw UsageError("ani build takes OUT.ani and at least one FRAME.png");
   std::vector<media::PalettedImage> frames;
@@ -37,13 +43,15 @@ int build(const Args& args) {
       throw ToolError(a.positional[i] + ": frames must all have the first frame's size");
     frames.push_back(std::move(in));
   }
-  const media::DacPalette pal = a.get("palette") ? read_palette(*a.get("palette")) : frames[0].palette;
+  const media::SharedPalette shared = share_images_palette(
+      frames, std::vector<std::string>(a.positional.begin() + 1, a.positional.end()), a.get("palette"), exact, std::nullopt);
+  const media::DacPalette& pal = shared.palette;
   std::vector<media::Bytes> encoded;
   for (size_t k = 0; k < frames.size(); ++k) {
     media::PkscOptions options;
-    if (k) options.previous = &frames[k - 1].image;
+    if (k) options.previous = &shared.images[k - 1];
     try {
-      encoded.push_back(media::encode_pksc(frames[k].image, options));
+      encoded.push_back(media::encode_pksc(shared.images[k], options));
     } catch (const media::PkscError& e) {
       throw ToolError(a.positional[k + 1] + ": " + e.what());
     }

@@ -12,28 +12,44 @@ namespace tools {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zolktool gra build OUT.gra IMAGE.png... [--transparent N]\n"
+    "usage: zolktool gra build OUT.gra IMAGE.png... [--transparent N] [--palette FILE]\n"
+    "                          [--palette-out FILE.pal] [--exact]\n"
     "       zolktool gra unpack IN.gra OUTDIR [--palette FILE] [--background N]\n"
     "build: image i of the sheet is the i-th PNG (indexed, at most 320 pixels wide), encoded as a\n"
-    "  PKSC image; pixels of colour N are left undrawn. Everything must fit in 64 KiB.\n"
+    "  PKSC image; pixels of index N (in each PNG) are left undrawn. Everything must fit in 64 KiB.\n"
+    "  A sheet has no palette: it is drawn in the palette of what it is shown over (pointers in\n"
+    "  the title's, zoomed images in v2intro6.ani's). --palette FILE puts the images' colours onto\n"
+    "  that palette (the nearest entry for a colour it lacks); without it, images with palettes of\n"
+    "  their own are put onto one shared palette as ani build does, which --palette-out writes\n"
+    "  (768 bytes) for the animation or picture the sheet is shown with. --exact refuses, naming\n"
+    "  the image, instead of using any colour but an image's own.\n"
     "unpack: writes OUTDIR/image_000.png ... as drawn by the program onto colour N (0), in the\n"
     "  colours of FILE (768 palette bytes or an indexed PNG; the VGA's default palette without).\n";
 
-int build(const Args& args) {
-  const ParsedArgs a = parse_args(args, 1, {"transparent"});
+int build(const Args& all_args) {
+  Args args = all_args;
+  const bool exact = take_flag(args, "--exact");
+  const ParsedArgs a = parse_args(args, 1, {"transparent", "palette", "palette-out"});
   if (a.positional.size() < 2) throw UsageError("gra build takes OUT.gra and at least one IMAGE.png");
-  media::PkscOptions options;
-  if (auto t = a.get("transparent"))
-    options.transparent = static_cast<uint8_t>(parse_numbers(*t, ',', 1, 0, 255, "--transparent")[0]);
-  std::vector<media::Bytes> images;
+  std::optional<uint8_t> transparent;
+  if (auto t = a.get("transparent")) transparent = static_cast<uint8_t>(parse_numbers(*t, ',', 1, 0, 255, "--transparent")[0]);
+  std::vector<media::PalettedImage> pngs;
   for (size_t i = 1; i < a.positional.size(); ++i) {
     media::PalettedImage in;
     std::string error;
     if (!media::read_indexed_png(a.positional[i], &in, &error, {320, 200})) throw ToolError(error);
+    pngs.push_back(std::move(in));
+  }
+  const media::SharedPalette shared = share_images_palette(
+      pngs, std::vector<std::string>(a.positional.begin() + 1, a.positional.end()), a.get("palette"), exact, transparent);
+  media::PkscOptions options;
+  options.transparent = shared.transparent;
+  std::vector<media::Bytes> images;
+  for (size_t i = 0; i < shared.images.size(); ++i) {
     try {
-      images.push_back(media::encode_pksc(in.image, options));
+      images.push_back(media::encode_pksc(shared.images[i], options));
     } catch (const media::PkscError& e) {
-      throw ToolError(a.positional[i] + ": " + e.what());
+      throw ToolError(a.positional[i + 1] + ": " + e.what());
     }
   }
   media::Bytes sheet;
@@ -43,6 +59,7 @@ int build(const Args& args) {
     throw ToolError(a.positional[0] + ": " + e.what());
   }
   write_bytes(a.positional[0], sheet);
+  if (auto out = a.get("palette-out")) write_bytes(*out, shared.palette);
   std::printf("%s: %zu images, %zu bytes\n", a.positional[0].c_str(), images.size(), sheet.size());
   return 0;
 }

@@ -73,6 +73,47 @@ ParsedArgs parse_args(const Args& args, size_t first, const std::vector<std::str
   return out;
 }
 
+bool take_flag(Args& args, const std::string& flag) {
+  const auto end = std::remove(args.begin(), args.end(), flag);
+  const bool found = end != args.end();
+  args.erase(end, args.end());
+  return found;
+}
+
+media::SharedPalette share_images_palette(const std::vector<media::PalettedImage>& images,
+                                          const std::vector<std::string>& names, const std::optional<std::string>& onto,
+                                          bool exact, std::optional<uint8_t> transparent) {
+  std::vector<media::PaletteSource> sources;
+  for (size_t i = 0; i < images.size(); ++i) sources.push_back({&images[i].image, &images[i].palette, names[i]});
+  media::ShareOptions options;
+  options.exact = exact;
+  options.transparent = transparent;
+  media::DacPalette target{};
+  if (onto) {
+    target = read_palette(*onto);
+    options.onto = &target;
+  }
+  media::SharedPalette shared;
+  try {
+    shared = media::share_palette(sources, options);
+  } catch (const media::PaletteError& e) {
+    throw ToolError(std::string(e.what()) + (onto ? " " + *onto : "") + " (without --exact the nearest colours are used)");
+  }
+  if (onto) {
+    std::printf("colours: %zu, put onto the palette of %s", shared.colours, onto->c_str());
+    if (shared.approximated) std::printf("; %zu not in it drawn with the nearest entry", shared.approximated);
+    std::printf("\n");
+  } else if (shared.kept_indices) {
+    std::printf("colours: %zu, the images agree on their palette\n", shared.colours);
+  } else if (!shared.approximated) {
+    std::printf("colours: %zu from images with different palettes, laid out in one palette\n", shared.colours);
+  } else {
+    std::printf("colours: %zu from images with different palettes, more than 256: reduced by median cut, %zu drawn with the nearest entry\n",
+                shared.colours, shared.approximated);
+  }
+  return shared;
+}
+
 media::DacPalette read_palette(const std::string& path) {
   std::vector<uint8_t> bytes = read_bytes(path);
   media::DacPalette pal{};

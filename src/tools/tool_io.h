@@ -21,6 +21,8 @@
 #include "app/program.h"
 #include "media/host_file.h"
 #include "media/indexed_image.h"
+#include "media/indexed_png.h"
+#include "media/shared_palette.h"
 #include "pc/machine.h"
 #include "tools/command.h"
 
@@ -54,6 +56,17 @@ ParsedArgs parse_args(const Args& args, size_t first, const std::vector<std::str
 
 // Creates the directory `path` (and its parents) unless it exists; ToolError when it cannot.
 void make_output_dir(const std::string& path);
+
+// Removes every `flag` (an option without a value, "--exact") from args; true if there was one.
+bool take_flag(Args& args, const std::string& flag);
+
+// Images of an animation or a sheet, read as indexed PNGs, put onto one palette (see
+// media/shared_palette.h): onto FILE's palette when `onto` is given. Prints one line saying
+// what was done with the colours; throws ToolError naming the image when `exact` and the
+// colours cannot all be kept.
+media::SharedPalette share_images_palette(const std::vector<media::PalettedImage>& images,
+                                          const std::vector<std::string>& names, const std::optional<std::string>& onto,
+                                          bool exact, std::optional<uint8_t> transparent);
 
 // A palette from a file: 768 raw DAC bytes, or the palette of an indexed PNG.
 media::DacPalette read_palette(const std::string& path);

@@ -1,0 +1,166 @@
+// ani build and gra build of images that each have a palette of their own: the colours the
+// program shows, decoded by ani unpack and gra unpack, are the source images' colours.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "media/indexed_png.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+  int code = -1;
+  std::string out;
+};
+
+Outcome zolktool(const std::string& args) {
+  Outcome o;
+  FILE* pipe = popen((std::string(ZOLKTOOL) + " " + args + " 2>&1").c_str(), "r");
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) o.out.append(buf.data(), n);
+  const int status = pclose(pipe);
+  o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return o;
+}
+
+using Rgb = std::array<uint8_t, 3>;
+
+// An image drawn from `colours`, stored with a palette of its own: only the colours it uses,
+// in a shuffled order, as a quantiser writing each frame alone would.
+media::PalettedImage own_palette_image(const std::vector<Rgb>& colours, uint16_t w, uint16_t h, std::mt19937& rng) {
+  std::vector<size_t> pick(size_t{w} * h);
+  for (auto& p : pick) p = rng() % colours.size();
+  std::vector<size_t> used(pick.begin(), pick.end());
+  std::sort(used.begin(), used.end());
+  used.erase(std::unique(used.begin(), used.end()), used.end());
+  std::shuffle(used.begin(), used.end(), rng);
+  media::PalettedImage img;
+  img.image = media::IndexedImage(w, h);
+  for (size_t i = 0; i < used.size(); ++i)
+    for (int c = 0; c < 3; ++c) img.palette[3 * i + c] = colours[used[i]][c];
+  for (size_t p = 0; p < pick.size(); ++p)
+    img.image.pixels[p] = static_cast<uint8_t>(std::find(used.begin(), used.end(), pick[p]) - used.begin());
+  return img;
+}
+
+Rgb colour(const media::PalettedImage& img, size_t pixel) {
+  const size_t i = img.image.pixels[pixel];
+  return {img.palette[3 * i], img.palette[3 * i + 1], img.palette[3 * i + 2]};
+}
+
+std::vector<Rgb> distinct_colours(size_t n, std::mt19937& rng) {
+  std::vector<Rgb> out;
+  while (out.size() < n) {
+    Rgb c{static_cast<uint8_t>(rng() % 64), static_cast<uint8_t>(rng() % 64), static_cast<uint8_t>(rng() % 64)};
+    if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+  }
+  return out;
+}
+
+class PaletteBuild : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("zolk_palette_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string write(const std::string& name, const media::PalettedImage& img) {
+    const std::string path = (dir_ / name).string();
+    std::string error;
+    EXPECT_TRUE(media::write_indexed_png(path, img.image, img.palette, &error)) << error;
+    return path;
+  }
+  media::PalettedImage read(const std::string& name) {
+    media::PalettedImage img;
+    std::string error;
+    EXPECT_TRUE(media::read_indexed_png((dir_ / name).string(), &img, &error)) << error;
+    return img;
+  }
+  fs::path dir_;
+};
+
+TEST_F(PaletteBuild, FramesQuantisedOneByOneUnpackToTheirOwnColoursPixelForPixel) {
+  std::mt19937 rng(7);
+  const auto colours = distinct_colours(200, rng);  // the union fits one palette
+  std::vector<media::PalettedImage> frames;
+  std::string list;
+  for (int k = 0; k < 4; ++k) {
+    // Each frame from its own part of the colours, so that the palettes really differ.
+    std::vector<Rgb> part(colours.begin() + 30 * k, colours.begin() + 30 * k + 80);
+    frames.push_back(own_palette_image(part, 64, 40, rng));
+    list += " " + write("f" + std::to_string(k) + ".png", frames.back());
+  }
+  const Outcome built = zolktool("ani build " + (dir_ / "a.ani").string() + list);
+  ASSERT_EQ(built.code, 0) << built.out;
+  EXPECT_NE(built.out.find("different palettes"), std::string::npos) << built.out;
+  ASSERT_EQ(zolktool("ani unpack " + (dir_ / "a.ani").string() + " " + (dir_ / "out").string()).code, 0);
+  for (int k = 0; k < 4; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "out/frame_%03d.png", k + 1);
+    const media::PalettedImage got = read(name);
+    ASSERT_EQ(got.image.pixels.size(), frames[static_cast<size_t>(k)].image.pixels.size());
+    size_t wrong = 0;
+    for (size_t p = 0; p < got.image.pixels.size(); ++p) wrong += colour(got, p) != colour(frames[static_cast<size_t>(k)], p);
+    EXPECT_EQ(wrong, 0u) << "frame " << k + 1;
+  }
+}
+
+TEST_F(PaletteBuild, FramesSharingAPaletteKeepTheirIndices) {
+  std::mt19937 rng(3);
+  media::PalettedImage a = own_palette_image(distinct_colours(50, rng), 32, 16, rng), b = a;
+  for (auto& v : b.image.pixels) v = static_cast<uint8_t>((v + 1) % 50);
+  const Outcome built = zolktool("ani build " + (dir_ / "a.ani").string() + " " + write("a.png", a) + " " + write("b.png", b));
+  ASSERT_EQ(built.code, 0) << built.out;
+  EXPECT_NE(built.out.find("agree"), std::string::npos) << built.out;
+  ASSERT_EQ(zolktool("ani unpack " + (dir_ / "a.ani").string() + " " + (dir_ / "out").string()).code, 0);
+  EXPECT_EQ(read("out/frame_002.png").image.pixels, b.image.pixels);
+}
+
+TEST_F(PaletteBuild, MoreThan256ColoursAreReducedOrRefusedNamingTheFrame) {
+  std::mt19937 rng(5);
+  const auto colours = distinct_colours(400, rng);
+  const std::string f1 = write("one.png", own_palette_image({colours.begin(), colours.begin() + 200}, 64, 64, rng));
+  const std::string f2 = write("two.png", own_palette_image({colours.begin() + 200, colours.end()}, 64, 64, rng));
+  const Outcome refused = zolktool("ani build " + (dir_ / "x.ani").string() + " " + f1 + " " + f2 + " --exact");
+  EXPECT_EQ(refused.code, 1) << refused.out;
+  EXPECT_NE(refused.out.find("two.png"), std::string::npos) << refused.out;
+  EXPECT_FALSE(fs::exists(dir_ / "x.ani"));
+  const Outcome reduced = zolktool("ani build " + (dir_ / "x.ani").string() + " " + f1 + " " + f2);
+  EXPECT_EQ(reduced.code, 0) << reduced.out;
+  EXPECT_NE(reduced.out.find("median cut"), std::string::npos) << reduced.out;
+}
+
+TEST_F(PaletteBuild, SheetImagesWithTheirOwnPalettesShareOneAndKeepTransparency) {
+  std::mt19937 rng(9);
+  const auto colours = distinct_colours(60, rng);
+  media::PalettedImage a = own_palette_image({colours.begin(), colours.begin() + 40}, 20, 12, rng);
+  media::PalettedImage b = own_palette_image({colours.begin() + 20, colours.end()}, 16, 16, rng);
+  for (size_t p = 0; p < a.image.pixels.size(); p += 3) a.image.pixels[p] = 200;  // transparent
+  const Outcome built = zolktool("gra build " + (dir_ / "s.gra").string() + " " + write("a.png", a) + " " + write("b.png", b) +
+                                 " --transparent 200 --palette-out " + (dir_ / "s.pal").string());
+  ASSERT_EQ(built.code, 0) << built.out;
+  ASSERT_EQ(zolktool("gra unpack " + (dir_ / "s.gra").string() + " " + (dir_ / "out").string() + " --palette " +
+                     (dir_ / "s.pal").string() + " --background 0")
+                .code,
+            0);
+  const media::PalettedImage ga = read("out/image_000.png"), gb = read("out/image_001.png");
+  size_t wrong = 0;
+  for (size_t p = 0; p < a.image.pixels.size(); ++p) {
+    if (a.image.pixels[p] == 200) wrong += ga.image.pixels[p] != 0;  // the background shows through
+    else wrong += colour(ga, p) != colour(a, p);
+  }
+  for (size_t p = 0; p < b.image.pixels.size(); ++p) wrong += colour(gb, p) != colour(b, p);
+  EXPECT_EQ(wrong, 0u);
+}
+
+}  // namespace
