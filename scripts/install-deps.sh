@@ -7,6 +7,7 @@ packages=(
   libsdl2-dev libadplug-dev libpng-dev zlib1g-dev
   libsndfile1-dev libsamplerate0-dev
   sox adplay
+  libavcodec-dev libavformat-dev libavutil-dev ffmpeg libgif-dev
 )
 missing=()
 for p in "${packages[@]}"; do

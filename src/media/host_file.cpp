@@ -183,6 +183,11 @@ void OutputFile::commit() {
   temp_name_.clear();
 }
 
+std::string OutputFile::temp_path() const {
+  if (temp_name_.empty()) return {};
+  return "/proc/self/fd/" + std::to_string(dir_fd_) + "/" + temp_name_;
+}
+
 void write_output_file(const std::string& path, std::span<const uint8_t> bytes, Existing existing) {
   OutputFile out(path, existing);
   out.write(bytes);

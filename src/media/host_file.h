@@ -50,6 +50,9 @@ class OutputFile {
   // Flushes, checks and renames the file into place.
   void commit();
   const std::string& shown() const { return shown_; }
+  // Where the bytes go until commit(), for a writer that opens the file by name itself
+  // (libavformat); empty when a device is written to as it is.
+  std::string temp_path() const;
 
  private:
   void open(Existing existing);

@@ -1,13 +1,18 @@
 // zolktool run: the program headless on a game directory, with scripted input and captures.
+#include <unistd.h>
+
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 
 #include "host/frame_png.h"
 #include "host/headless/headless_run.h"
+#include "host/video/recorder.h"
 #include "media/wav_writer.h"
 #include "tools/tool_io.h"
 
@@ -25,6 +30,10 @@ constexpr const char* kUsage =
     "  --text FILE         write the last text screen shown (UTF-8)\n"
     "  --shot N:FILE.png   the screen as shown at the start of retrace N (repeatable)\n"
     "  --hashes FILE       the frame hash at every retrace, one per line\n"
+    "  --video FILE        record a video: FILE.mp4 (H.264 and AAC, every retrace, sound at 48000 Hz)\n"
+    "                      or FILE.gif (every second retrace)\n"
+    "  --video-size WxH    its size (default 960x720 for MP4, 640x480 for GIF); the picture fills\n"
+    "                      the 4:3 area in the middle\n"
     "  --wav FILE          record the sound (stereo 16-bit PCM; past 4 GiB it goes on in FILE-2.wav ...)\n"
     "  --contact-sheet FILE.png[:EVERY]  the screen every EVERY retraces (default 200), side by side\n"
     "  --rate HZ           sound sample rate (default 44100)\n"
@@ -49,6 +58,36 @@ T number(const std::string& option, const std::string& text, int base = 10) {
 
 // Key scripts are a few lines per input event.
 constexpr uint64_t kMaxKeyScriptBytes = 16ull << 20;
+
+// Progress of a recording on standard error, when it is a terminal: the virtual time recorded
+// and the speed as a multiple of real time, a few times a second.
+class Progress {
+ public:
+  explicit Progress(const host::video::VideoRecorder& recorder)
+      : recorder_(&recorder), on_(::isatty(2) == 1), start_(Clock::now()), shown_(start_) {}
+  void tick() {
+    if (!on_ || ++frames_ % 16 != 0) return;
+    const auto now = Clock::now();
+    if (now - shown_ < std::chrono::milliseconds(250)) return;
+    shown_ = now;
+    const double wall_s = std::chrono::duration<double>(now - start_).count();
+    const double video_s = recorder_->length_s();
+    std::fprintf(stderr, "\rrecording %s: %.1f s, %.1f x real time ", recorder_->path().c_str(), video_s,
+                 wall_s > 0 ? video_s / wall_s : 0.0);
+    std::fflush(stderr);
+  }
+  // Ends the progress line.
+  static void clear() {
+    if (::isatty(2) == 1) std::fputs("\r\033[K", stderr);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  const host::video::VideoRecorder* recorder_;
+  bool on_;
+  uint64_t frames_ = 0;
+  Clock::time_point start_, shown_;
+};
 
 // Writes one output; a failure is reported and makes the run's exit code 1.
 bool write_text_file(const std::string& path, const std::string& text) {
@@ -75,6 +114,9 @@ int cmd_run(const Args& args) {
   uint64_t sheet_every = 200;
   std::vector<pc::Frame> sheet_frames;
   std::unique_ptr<media::WavWriter> wav;
+  host::video::VideoOptions video;
+  std::unique_ptr<host::video::VideoRecorder> recorder;
+  bool video_size_given = false, rate_given = false;
   try {
     for (size_t i = 0; i < args.size(); ++i) {
       const std::string& a = args[i];
@@ -106,6 +148,22 @@ int cmd_run(const Args& args) {
           std::string error;
           if (!host::write_frame_png(file, f, &error)) shot_errors.push_back(error);
         });
+      } else if (a == "--video") {
+        video.path = value();
+      } else if (a == "--video-size") {
+        const std::string& v = value();
+        const auto x = v.find('x');
+        if (x == std::string::npos) throw std::invalid_argument("--video-size needs WxH, not '" + v + "'");
+        video.width = number<int>(a, v.substr(0, x));
+        video.height = number<int>(a, v.substr(x + 1));
+        if (video.width < 16 || video.height < 16 || video.width > 7680 || video.height > 4320)
+          throw std::invalid_argument("--video-size must be 16x16 .. 7680x4320");
+        video_size_given = true;
+      } else if (a == "--rate") {
+        rate_given = true;
+        o.machine.audio_rate_hz = number<uint32_t>(a, value());
+        if (o.machine.audio_rate_hz < 8000 || o.machine.audio_rate_hz > 192000)
+          throw std::invalid_argument("--rate must be 8000..192000");
       } else if (a == "--wav") {
         wav_path = value();
       } else if (a == "--contact-sheet") {
@@ -115,10 +173,6 @@ int cmd_run(const Args& args) {
           sheet_path.resize(colon);
           if (sheet_every == 0) throw std::invalid_argument("--contact-sheet needs EVERY > 0");
         }
-      } else if (a == "--rate") {
-        o.machine.audio_rate_hz = number<uint32_t>(a, value());
-        if (o.machine.audio_rate_hz < 8000 || o.machine.audio_rate_hz > 192000)
-          throw std::invalid_argument("--rate must be 8000..192000");
       } else if (a == "--cwd") {
         o.machine.dos_mount = o.machine.dos_cwd = value();
       } else if (a == "--memory") {
@@ -156,6 +210,14 @@ int cmd_run(const Args& args) {
       }
     }
     if (game_dir.empty()) throw std::invalid_argument("GAMEDIR is missing");
+    if (video_size_given && video.path.empty()) throw std::invalid_argument("--video-size needs --video");
+    if (!video.path.empty()) {
+      const auto kind = host::video::video_kind(video.path);
+      if (!kind)
+        throw std::invalid_argument("--video '" + video.path + "': the name must end in .mp4 or .gif");
+      if (*kind == host::video::VideoKind::Mp4 && rate_given && o.machine.audio_rate_hz != host::video::kVideoAudioRateHz)
+        throw std::invalid_argument("an MP4 video records the sound at 48000 Hz; leave --rate out or give 48000");
+    }
     std::error_code ec;
     if (!std::filesystem::is_directory(game_dir, ec))
       throw std::invalid_argument("GAMEDIR '" + game_dir + "' is not a directory");
@@ -167,25 +229,55 @@ int cmd_run(const Args& args) {
     return kExitUsage;
   }
   o.machine.game_dir = game_dir;
-  if (!sheet_path.empty()) {
-    o.frame_sink = [&sheet_frames, sheet_every](const pc::Frame& f) {
-      if (f.retrace % sheet_every == 0) sheet_frames.push_back(f);
-    };
-    o.frame_sink_every = sheet_every;
-  }
   try {
     // Made before the run, so an output that cannot be written is known before any work.
+    if (!video.path.empty()) {
+      recorder = std::make_unique<host::video::VideoRecorder>(video);
+      recorder->attach(o);
+    }
     if (!wav_path.empty()) wav = std::make_unique<media::WavWriter>(wav_path, o.machine.audio_rate_hz);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zolktool run: %s\n", e.what());
-    return 1;
+    return kExitFailure;
   }
-  if (wav) o.audio_sink = [&wav](const int16_t* interleaved, size_t frames) { wav->append(interleaved, frames); };
+  if (wav) {
+    auto video_sound = o.audio_sink;
+    o.audio_sink = [&wav, video_sound](const int16_t* interleaved, size_t frames) {
+      if (video_sound) video_sound(interleaved, frames);
+      wav->append(interleaved, frames);
+    };
+  }
+  std::function<void(const pc::Frame&)> sheet;
+  if (!sheet_path.empty())
+    sheet = [&sheet_frames, sheet_every](const pc::Frame& f) {
+      if (f.retrace % sheet_every == 0) sheet_frames.push_back(f);
+    };
+  if (recorder) {
+    // Every frame goes to the video; the contact sheet still takes its own.
+    o.frame_sink = [to_video = o.frame_sink, sheet, progress = Progress(*recorder)](const pc::Frame& f) mutable {
+      to_video(f);
+      if (sheet) sheet(f);
+      progress.tick();
+    };
+    o.frame_sink_every = 1;
+  } else if (sheet) {
+    o.frame_sink = sheet;
+    o.frame_sink_every = sheet_every;
+  }
 
   host::HeadlessResult r;
   try {
     r = host::run_headless(o);
+    if (recorder) {
+      recorder->finish(r.retraces);
+      Progress::clear();
+      std::error_code ec;
+      const auto size = std::filesystem::file_size(recorder->path(), ec);
+      std::fprintf(stderr, "zolktool run: %s: %.2f s, %.1f MB\n", recorder->path().c_str(), recorder->length_s(),
+                   static_cast<double>(size) / 1e6);
+    }
   } catch (const std::exception& e) {
+    Progress::clear();
     std::fprintf(stderr, "zolktool run: %s\n", e.what());
     return kExitFailure;
   }

@@ -43,4 +43,16 @@ mkdir "$work/packed"
 cp "$work/demo/zolkdata.PC" "$work/demo/ZOLKVAR.DAT" "$work/packed/"
 "$tool" run "$work/packed" --summary "$work/run.json" --max-retraces 20000 || fail "run exit code"
 grep -q '"video_mode": 3' "$work/run.json" || fail "run summary"
+# A video of an unknown kind or into a directory that does not exist is refused before the run
+# (which would have written the summary); a short GIF is recorded.
+for bad in "$work/out.txt" "$work/no/such/dir/out.mp4"; do
+  if "$tool" run "$work/packed" --video "$bad" --summary "$work/refused.json" 2>/dev/null; then fail "--video $bad accepted"; fi
+  [ ! -e "$work/refused.json" ] || fail "--video $bad refused only after the run"
+done
+if "$tool" run "$work/packed" --video "$work/a.mp4" --rate 44100 2>/dev/null; then fail "an MP4 at 44100 Hz accepted"; fi
+rc=0
+"$tool" run "$work/packed" --video "$work/short.gif" --max-retraces 100 2>"$work/video.err" || rc=$?
+[ "$rc" = 124 ] || fail "video run exit code $rc"
+grep -q "short.gif: 1.43 s" "$work/video.err" || fail "video summary line: $(cat "$work/video.err")"
+[ "$(head -c 6 "$work/short.gif")" = GIF89a ] || fail "not a GIF"
 echo "zolktool smoke: all passed"

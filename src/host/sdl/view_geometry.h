@@ -1,19 +1,16 @@
-// Where the picture sits in the window: the largest 4:3 area that fits, centred, with black
-// bars around it, as a CRT showed 320 x 200 (and 80 x 25 text) on a 4:3 tube.
+// Where the picture sits in the window (host/picture_rect.h: the largest 4:3 area that fits,
+// centred) and how window points map onto it.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
+#include "host/picture_rect.h"
+
 namespace host::sdl {
 
-struct Rect {
-  int x = 0, y = 0, w = 0, h = 0;
-  bool operator==(const Rect&) const = default;
-};
-
-// The 4:3 picture area in a window of `width` x `height` (pixels of either kind).
-Rect picture_rect(int width, int height);
+using host::picture_rect;
+using host::Rect;
 
 // The position of window point (x, y) within `picture` as fractions in [0, 1), or nothing
 // when the point is outside the picture.
