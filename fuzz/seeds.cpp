@@ -9,6 +9,7 @@
 
 #include "media/cmf_writer.h"
 #include "media/indexed_image.h"
+#include "media/pack_bomb.h"
 #include "media/pack_builder.h"
 #include "media/pic_encoder.h"
 #include "media/pksc_encoder.h"
@@ -149,6 +150,8 @@ void media_seeds(const fs::path& root) {
   small.dirs = {"empty"};
   Corpus(root, "pack").add("small.PC", media::build_pack(small));
   Corpus(root, "pack_reader").add("small.PC", media::build_pack(small));
+  // Every directory sharing one block of names: 18 million members in 51 KB.
+  Corpus(root, "pack_reader").add("bomb.PC", media::pack_bomb({.dirs = 3000, .names = 6000, .member_bytes = 16}));
 }
 
 void more_pictures(const fs::path& root) {

@@ -23,7 +23,7 @@ bool read_indexed_png(const std::string& path, PalettedImage* out, std::string* 
     return false;
   }
   PngSource source{bytes.data(), bytes.size(), 8};
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error, png_quiet_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   std::vector<png_bytep> rows;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
@@ -73,7 +73,7 @@ bool read_indexed_png(const std::string& path, PalettedImage* out, std::string* 
 bool write_indexed_png(const std::string& path, const IndexedImage& image, const DacPalette& palette,
                        std::string* error) {
   std::vector<uint8_t> bytes;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error, png_quiet_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);

@@ -22,6 +22,10 @@ inline void read_png_source(png_structp png, png_bytep out, png_size_t n) {
   s->at += n;
 }
 
+// Errors end in the caller's setjmp without libpng printing them; the caller reports them.
+inline void png_quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+inline void png_quiet_warning(png_structp, png_const_charp) {}
+
 inline void append_png_bytes(png_structp png, png_bytep data, png_size_t n) {
   auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
   out->insert(out->end(), data, data + n);

@@ -14,7 +14,7 @@ bool write_rgb_png(const std::string& path, int width, int height,
     return false;
   }
   std::vector<uint8_t> bytes;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error, png_quiet_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   // Filled before setjmp so that nothing the error path needs changes after it.
   std::vector<png_byte> row(static_cast<size_t>(width) * 3);

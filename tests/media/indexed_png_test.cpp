@@ -83,4 +83,30 @@ TEST(IndexedPng, RefusesWhatIsNotAPalettePng) {
   EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
 }
 
+// A header that declares 65535 x 65535 pixels, with hardly any image data behind it: the size is
+// refused from the header, before memory for the pixels is set aside (which would be 4 GiB).
+TEST(IndexedPng, RefusesAPictureOverTheLimitFromItsHeader) {
+  testing_support::TempDir dir;
+  const std::string path = (dir.path() / "huge.png").string();
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, f);
+  png_set_IHDR(png, info, 65535, 65535, 1, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  const png_color colours[2] = {{0, 0, 0}, {255, 255, 255}};
+  png_set_PLTE(png, info, colours, 2);
+  png_write_info(png, info);
+  const png_byte idat[2] = {0x78, 0x9C};  // where the pixels would start
+  png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), idat, sizeof idat);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(f);
+  media::PalettedImage img;
+  std::string error;
+  EXPECT_FALSE(media::read_indexed_png(path, &img, &error));
+  EXPECT_NE(error.find("65535 x 65535 pixels; at most 320 x 200"), std::string::npos) << error;
+  EXPECT_FALSE(media::read_indexed_png(path, &img, &error, {4096, 4096}));
+  EXPECT_NE(error.find("at most 4096 x 4096"), std::string::npos) << error;
+}
+
 }  // namespace

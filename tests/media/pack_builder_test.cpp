@@ -210,7 +210,7 @@ TEST(PackBuilder, CreateListExtractReproducesTrees) {
     EXPECT_EQ(listing.members.size(), shape.files.size()) << shape.what;
     for (const auto& m : listing.members) EXPECT_EQ(m.data_offset % 2, 1u) << m.path;  // 2 q + 3
 
-    media::extract_pack(pack, dest.path());
+    media::extract_pack(pack, dest.path(), media::default_pack_limit(pack.size()));
     fs::remove(pack_path);
     std::vector<std::string> src_dirs, dest_dirs;
     const auto want = tree_of(src.path(), &src_dirs);
