@@ -3,13 +3,13 @@
 #include <stdexcept>
 
 #include "data/loader.h"
-#include "pc/dos.h"
+#include "host/boot.h"
 
 namespace bench {
 
 Host::Host(pc::MachineConfig config)
     : machine(std::move(config)),
-      program(machine, machine.device<pc::Dos>().load_program(rt::Runtime::kImageParas, "")) {}
+      program(machine, host::load_program(machine, "")) {}
 
 pc::FarPtr Host::block(uint32_t size_bytes) {
   pc::FarPtr b = zolk::para_alloc(program, size_bytes);

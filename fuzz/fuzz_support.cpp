@@ -8,25 +8,13 @@
 #include <fstream>
 
 #include "data/loader.h"
+#include "host/boot.h"
 #include "pc/bios_keyboard.h"
-#include "pc/ct_voice.h"
-#include "pc/dos.h"
 
 namespace fuzz {
 
-namespace {
-
-// DOS loads the program; the CT-VOICE driver is linked into its image, as at boot.
-pc::ProgramImage load(pc::Machine& machine) {
-  pc::ProgramImage image = machine.device<pc::Dos>().load_program(rt::Runtime::kImageParas, "");
-  if (auto* voice = machine.find_device<pc::CtVoiceDriver>())
-    voice->install_entry(rt::Runtime::voice_driver_entry(image));
-  return image;
-}
-
-}  // namespace
-
-Host::Host(pc::MachineConfig config) : machine(std::move(config)), image(load(machine)), program(machine, image) {}
+Host::Host(pc::MachineConfig config)
+    : machine(std::move(config)), image(host::load_program(machine, "")), program(machine, image) {}
 
 void Host::run_for(uint64_t ticks) { machine.clock().advance_to(machine.clock().now() + ticks); }
 

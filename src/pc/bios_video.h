@@ -45,7 +45,6 @@ class BiosVideo final : public Device {
   // The text screen left behind when the display last went from a text mode to a graphics
   // mode (blank until then).
   const std::array<uint8_t, 4000>& last_text_cells() const { return last_text_.cells; }
-  const TextScreen& last_text_screen() const { return last_text_; }
   // The text screen to report: the text memory now if a text mode is active, else the screen
   // left behind when the display last left a text mode.
   TextScreen report_text_screen() const;

@@ -46,7 +46,6 @@ class MidiTrackReader {
     pos_ = begin_;
     running_status_ = 0;
   }
-  bool at_end() const { return pos_ >= end_; }
   // The delta time before the next event; false at the end of the block.
   bool read_delta(uint32_t& ticks);
   // The next event; false at the end of the block or on an event without a status.

@@ -61,7 +61,6 @@ class Dos final : public Device {
   Dos(const Dos&) = delete;
   Dos& operator=(const Dos&) = delete;
 
-  uint8_t version_major() const { return version_major_; }
   void set_version_major(uint8_t major) { version_major_ = major; }
 
   // Loads the main program: an environment block, then a PSP block taking the largest free

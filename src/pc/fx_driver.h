@@ -63,7 +63,6 @@ class FxDriver final : public Device {
   bool audible() const { return audible_; }
   bool looping() const { return looping_; }
   bool fading() const { return fading_; }
-  uint16_t item_count() const { return static_cast<uint16_t>(items_.size()); }
   uint16_t ticks_per_second() const { return header_.ticks_per_second; }
 
  private:

@@ -24,7 +24,6 @@ class Trace {
     auto it = counters_.find(std::string(key));
     return it == counters_.end() ? 0 : it->second;
   }
-  const std::map<std::string, std::vector<uint32_t>>& seqs() const { return seqs_; }
   const std::map<std::string, uint64_t>& counters() const { return counters_; }
 
  private:

@@ -7,9 +7,9 @@
 
 #include "data/loader.h"
 #include "gfx/pksc.h"
+#include "host/boot.h"
 #include "media/pksc_encoder.h"
 #include "media/indexed_png.h"
-#include "pc/dos.h"
 #include "pc/vga.h"
 
 namespace tools {
@@ -151,8 +151,7 @@ pc::MachineConfig sandbox_config() {
 }  // namespace
 
 ProgramSandbox::ProgramSandbox() : machine_(sandbox_config()) {
-  const pc::ProgramImage image = machine_.device<pc::Dos>().load_program(rt::Runtime::kImageParas, "");
-  program_ = std::make_unique<zolk::Program>(machine_, image);
+  program_ = std::make_unique<zolk::Program>(machine_, host::load_program(machine_, ""));
 }
 
 pc::FarPtr ProgramSandbox::put_at_segment_end(const std::vector<uint8_t>& bytes) {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "common/program_fixture.h"
+#include "support/program_fixture.h"
 
 namespace zolk {
 namespace {

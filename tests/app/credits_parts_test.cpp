@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/credits.h"
-#include "common/program_fixture.h"
+#include "support/program_fixture.h"
 #include "gfx/screen.h"
 #include "media/pksc_encoder.h"
 #include "media/sprite_sheet.h"

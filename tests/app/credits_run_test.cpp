@@ -17,11 +17,8 @@ constexpr uint64_t kFade = 32, kZoom = Timeline::zoom_retraces;
 // `start` (the retrace their first fade-out step waits for is start + 1).
 struct CreditsRun : MediaRun {
   explicit CreditsRun(pc::MachineConfig config = quiet_config()) : MediaRun({}, config), t(spec_) {
-    s().key(t.tail_start + 1, kKeyQ);
-    s().key(title_frame(1), kKeyEsc);
-    start = title_frame(1);
+    start = skip_then_esc(1);
   }
-  uint64_t title_frame(uint64_t f) const { return Timeline::title_frame(t.tail_start + 1, f); }
   // First retrace of stage r's animated pass (each frame takes three).
   uint64_t pass(int r) const {
     return start + kFade + kFade + static_cast<uint64_t>(r) * (3u * spec_.corner_frames + kZoom);
@@ -73,12 +70,8 @@ TEST(CreditsRun, KeysDuringAZoomWaitForTheNextPassAndEndTheProgramThere) {
 TEST(CreditsRun, AKeyDuringShowcase2sPassBringsTheTitleBackWithTheFrameBufferReleased) {
   MediaRun run;
   const Timeline t(run.spec_);
+  const uint64_t click = run.skip_then_click(3, 200, 150);
   const uint64_t skip = t.tail_start + 1;
-  run.s().key(skip, kKeyQ);
-  const uint64_t click = Timeline::title_frame(skip, 3);
-  run.s().mouse(click, 200, 150);
-  run.s().buttons(click, 1);
-  run.s().buttons(click + 1, 0);
   const uint64_t pass_poll = click + kFade + kFade + kZoom + 3;  // after the pass's first frame
   run.s().key(pass_poll, kKeyQ);
   // The title's entry again: the picture wait, the fade-in, then 770 frames and the credits.
@@ -103,18 +96,11 @@ TEST(CreditsRun, EachPassDrawsTheOverlayAtTheNextCornerCarryingOverFromTheShowca
   // Showcase 2 twice before the credits: the credits' first pass then uses corner 2.
   MediaRun run;
   const Timeline t(run.spec_);
-  const uint64_t skip = t.tail_start + 1;
-  run.s().key(skip, kKeyQ);
-  const uint64_t click1 = Timeline::title_frame(skip, 2);
-  run.s().mouse(click1, 200, 150);
-  run.s().buttons(click1, 1);
-  run.s().buttons(click1 + 1, 0);
+  const uint64_t click1 = run.skip_then_click(2, 200, 150);
   const uint64_t showcase = kFade + kFade + kZoom + 3u * run.spec_.corner_frames + kZoom + kFade;
   const uint64_t entry_frames = Timeline::kPictureWait + kFade;
   const uint64_t click2 = click1 + showcase + entry_frames + 2;
-  run.s().mouse(click2, 200, 150);
-  run.s().buttons(click2, 1);
-  run.s().buttons(click2 + 1, 0);
+  run.s().click(click2, 200, 150);
   const uint64_t credits = click2 + showcase + entry_frames + 2;
   run.s().key(credits - 1, kKeyEsc);  // read at the start of the frame after credits - 1
   const uint64_t start = credits - 1;

@@ -26,13 +26,8 @@ TEST(LifecycleRun, HooksRunByPriorityInTheirListedOrder) {
 
 TEST(LifecycleRun, TheMouseDriverIsResetAtStartAndEndAndTheTitleSetsPositionAndRange) {
   MediaRun run;
-  const Timeline t(run.spec_);
-  run.s().key(t.tail_start + 1, 0x1071);
   // A click on hot-spot 3 in the first showing: the title is entered twice.
-  const uint64_t click = Timeline::title_frame(t.tail_start + 1, 4);
-  run.s().mouse(click, 250, 150);
-  run.s().buttons(click, 1);
-  run.s().buttons(click + 1, 0);
+  run.skip_then_click(4, 250, 150);
   ASSERT_EQ(run.s().run(), 0);
   const std::vector<uint32_t> want = {0x00, 0x0C, 0x03,        // pointer_startup
                                       0x04, 0x08, 0x07,        // first showing

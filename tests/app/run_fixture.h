@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "common/scenario.h"
+#include "support/scenario.h"
 #include "media/test_media.h"
 #include "support/fixture.h"
 
@@ -85,6 +85,28 @@ struct MediaRun {
     return c;
   }
   Scenario& s() { return *scenario; }
+
+  // The intro skipped with a key at the tail's first poll, then a click at (x, y) in frame
+  // `frame` of the title's first showing; returns the click's retrace.
+  uint64_t skip_then_click(uint64_t frame, int16_t x, int16_t y) {
+    const uint64_t click = Timeline::title_frame(skip_intro(), frame);
+    s().click(click, x, y);
+    return click;
+  }
+  // The intro skipped the same way, then Esc in frame `frame` of the title's first showing
+  // (the credits start); returns the Esc's retrace.
+  uint64_t skip_then_esc(uint64_t frame) {
+    const uint64_t esc = Timeline::title_frame(skip_intro(), frame);
+    s().key(esc, kKeyEsc);
+    return esc;
+  }
+  // Queues a key at the tail's first poll and returns that retrace.
+  uint64_t skip_intro() {
+    const uint64_t skip = Timeline(spec_).tail_start + 1;
+    s().key(skip, kKeyQ);
+    return skip;
+  }
+  static constexpr uint16_t kKeyQ = 0x1071, kKeyEsc = 0x011B;
 
   media::TestMediaSpec spec_;
   TempDir dir;

@@ -128,11 +128,7 @@ TEST(SoundRun, TheCreditsFadeTheMusicAndWaitForTheDriverThenItIsRemoved) {
 
 TEST(SoundRun, AKeyInACreditsPassEndsWithoutTheDriversFade) {
   MediaRun run({}, with_music());
-  const Timeline t(run.spec_);
-  const uint64_t skip = t.tail_start + 1;
-  run.s().key(skip, kKeyQ);
-  const uint64_t start = Timeline::title_frame(skip, 1);
-  run.s().key(start, kKeyEsc);
+  const uint64_t start = run.skip_then_esc(1);
   run.s().key(start + 32 + 32 + 3, kKeyQ);
   ASSERT_EQ(run.s().run(), 0);
   EXPECT_EQ(run.s().retraces(), start + 32 + 32 + 3);
@@ -160,19 +156,15 @@ TEST(SoundRun, AClickOutsideTheHotSpotsLeavesTheMusicPlayingForTheMainRoutineToS
   // Reference: a key in the credits' first pass ends the program the same way, through the
   // main routine's stop and unload only.
   MediaRun keyed({}, with_music());
-  const Timeline t(keyed.spec_);
-  const uint64_t skip = t.tail_start + 1;
-  keyed.s().key(skip, kKeyQ);
-  const uint64_t start = Timeline::title_frame(skip, 1);
-  keyed.s().key(start, kKeyEsc);
+  const uint64_t start = keyed.skip_then_esc(1);
   keyed.s().key(start + 32 + 32 + 3, kKeyQ);
   bool playing = false;
   const std::vector<uint32_t> closing = calls_after(keyed, start + 32 + 32 + 3, &playing);
   ASSERT_FALSE(closing.empty());
 
   MediaRun clicked({}, with_music());
-  clicked.s().key(skip, kKeyQ);
-  const uint64_t click = Timeline::title_frame(skip, 5);
+  // Pressed and held: the program ends before a release would matter.
+  const uint64_t click = Timeline::title_frame(clicked.skip_intro(), 5);
   clicked.s().mouse(click, 146, 150);
   clicked.s().buttons(click, 1);
   EXPECT_EQ(calls_after(clicked, click, &playing), closing);

@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "common/program_fixture.h"
+#include "support/program_fixture.h"
 #include "data/loader.h"
 #include "gfx/keep_mask.h"
 #include "media/indexed_image.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "common/program_fixture.h"
+#include "support/program_fixture.h"
 #include "pc/mouse_driver.h"
 
 namespace zolk {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/program_fixture.h"
+#include "support/program_fixture.h"
 #include "input/pointer.h"
 #include "pc/mouse_driver.h"
 

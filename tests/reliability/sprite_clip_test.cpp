@@ -9,7 +9,7 @@
 #include <iterator>
 #include <vector>
 
-#include "common/program_fixture.h"
+#include "support/program_fixture.h"
 #include "data/loader.h"
 #include "gfx/sprite.h"
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "host/boot.h"
 #include "rt/format.h"
 #include "support/fixture.h"
 
@@ -9,7 +10,7 @@ using testing_support::LoadedProgram;
 
 TEST(Runtime, HooksRunByPriorityInRegistrationOrderAndExitRunsAtexitFirst) {
   pc::Machine m({});
-  rt::Runtime r(m, m.device<pc::Dos>().load_program(rt::Runtime::kImageParas, ""));
+  rt::Runtime r(m, host::load_program(m, ""));
   std::vector<std::string> log;
   r.add_startup_hook(100, "c", [&] { log.push_back("c"); });
   r.add_startup_hook(0, "a", [&] { log.push_back("a"); });
@@ -26,7 +27,7 @@ TEST(Runtime, HooksRunByPriorityInRegistrationOrderAndExitRunsAtexitFirst) {
 
 TEST(Runtime, FarHeapGivesParagraphBlocksAndReportsWhatItCanStillGive) {
   pc::Machine m({});
-  rt::Runtime r(m, m.device<pc::Dos>().load_program(rt::Runtime::kImageParas, ""));
+  rt::Runtime r(m, host::load_program(m, ""));
   uint32_t free0 = r.farcoreleft();
   EXPECT_EQ(free0 % 16, 0u);
   pc::FarPtr a = r.farmalloc(100);
@@ -55,7 +56,7 @@ TEST(Runtime, FarHeapGivesParagraphBlocksAndReportsWhatItCanStillGive) {
 
 TEST(Runtime, ArgumentsComeFromThePspCommandTail) {
   pc::Machine m({});
-  rt::Runtime r(m, m.device<pc::Dos>().load_program(rt::Runtime::kImageParas, "GAME\\ second"));
+  rt::Runtime r(m, host::load_program(m, "GAME\\ second"));
   EXPECT_EQ(r.args(), (std::vector<std::string>{"GAME\\", "second"}));
 }
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/program.h"
+#include "host/boot.h"
 #include "media/cmf_writer.h"
 #include "media/zolkvar.h"
-#include "pc/ct_voice.h"
 #include "pc/dos.h"
 #include "pc/fx_driver.h"
 #include "pc/machine.h"
@@ -60,8 +60,7 @@ class SoundProgram {
       }, "stand-in fx driver");
       machine_->set_vector(0x64, kStandInEntry);
     }
-    image_ = machine_->device<pc::Dos>().load_program(rt::Runtime::kImageParas, "");
-    machine_->device<pc::CtVoiceDriver>().install_entry(rt::Runtime::voice_driver_entry(image_));
+    image_ = host::load_program(*machine_, "");
     program_ = std::make_unique<zolk::Program>(*machine_, image_);
     dos_vector_ = machine_->vector(0x21);
     zolk::redirector_save(p());

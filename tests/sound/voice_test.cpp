@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "media/voc_writer.h"
+#include "pc/ct_voice.h"
 #include "pc/sound_blaster.h"
 #include "sound_program_fixture.h"
 

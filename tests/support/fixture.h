@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/program.h"
+#include "host/boot.h"
 #include "media/zolkvar.h"
 #include "pc/bios_keyboard.h"
-#include "pc/dos.h"
 #include "pc/machine.h"
 
 namespace testing_support {
@@ -61,7 +61,7 @@ inline std::vector<media::ConfigVar> default_config() {
 struct LoadedProgram {
   explicit LoadedProgram(pc::MachineConfig config, const std::string& args = "")
       : machine(std::move(config)),
-        image(machine.device<pc::Dos>().load_program(rt::Runtime::kImageParas, args)),
+        image(host::load_program(machine, args)),
         program(std::make_unique<zolk::Program>(machine, image)) {}
 
   zolk::Program& p() { return *program; }

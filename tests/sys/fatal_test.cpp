@@ -112,7 +112,7 @@ TEST(Fatal, CriticalErrorTrapFailsTheCallUnderDos3AndIgnoresUnderDos2) {
     config.not_ready_drives = "A";
     pc::Machine m(config);
     m.device<pc::Dos>().set_version_major(major);
-    zolk::Program p(m, m.device<pc::Dos>().load_program(rt::Runtime::kImageParas, ""));
+    zolk::Program p(m, host::load_program(m, ""));
     zolk::critical_error_install(p);
     pc::Regs r{.ax = 0x3D00};
     pc::FarPtr name = p.far_string("A:\\X.DAT");

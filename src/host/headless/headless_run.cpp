@@ -4,14 +4,12 @@
 #include <sstream>
 
 #include "host/boot.h"
-#include "host/keys.h"
+#include "host/headless/script_player.h"
 #include "host/text_rows.h"
-#include "pc/bios_keyboard.h"
 #include "pc/bios_video.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
 #include "pc/mixer.h"
-#include "pc/mouse_driver.h"
 #include "pc/pit.h"
 #include "pc/realtime_pacer.h"
 
@@ -28,52 +26,6 @@ bool fx_signature_at_vector(const pc::Machine& m) {
     if (m.memory().read8(entry + 0x12 + i) != static_cast<uint8_t>(kSignature[i])) return false;
   return true;
 }
-
-// Feeds the script into the machine at its retraces.
-class ScriptPlayer {
- public:
-  ScriptPlayer(pc::Machine& m, const std::vector<ScriptEvent>& events) : m_(m), events_(events) {
-    for (const auto& e : events_) keys_left_ += e.kind == ScriptEvent::Kind::kKey;
-    m.device<pc::BiosKeyboard>().set_empty_wait_listener([this] {
-      if (keys_left_ == 0) enter_pending_ = true;
-    });
-    deliver(0);
-  }
-
-  void on_retrace(uint64_t n) {
-    if (enter_pending_) {
-      enter_pending_ = false;
-      m_.device<pc::BiosKeyboard>().push_key(kKeyEnter);
-    }
-    deliver(n);
-  }
-
- private:
-  void deliver(uint64_t n) {
-    while (next_ < events_.size() && events_[next_].retrace <= n) {
-      const ScriptEvent& e = events_[next_++];
-      switch (e.kind) {
-        case ScriptEvent::Kind::kKey:
-          --keys_left_;
-          m_.device<pc::BiosKeyboard>().push_key(e.key_word);
-          break;
-        case ScriptEvent::Kind::kMouse:
-          if (auto* mouse = m_.find_device<pc::MouseDriver>())
-            mouse->move_to(static_cast<int16_t>(e.x), static_cast<int16_t>(e.y));
-          break;
-        case ScriptEvent::Kind::kButtons:
-          if (auto* mouse = m_.find_device<pc::MouseDriver>()) mouse->set_buttons(e.buttons);
-          break;
-      }
-    }
-  }
-
-  pc::Machine& m_;
-  const std::vector<ScriptEvent>& events_;
-  size_t next_ = 0;
-  size_t keys_left_ = 0;
-  bool enter_pending_ = false;
-};
 
 }  // namespace
 

@@ -59,8 +59,6 @@ class Presenter {
   Rect picture_in_window() const;
   Rect picture_in_output() const;
 
-  // The shortest time between two frames shown (zero: no limit).
-  void set_refresh_interval(Clock::duration interval) { refresh_interval_ = interval; }
   // Takes the interval from the refresh rate of the display the window is on (no limit when the
   // display refreshes 70 times a second or more, or does not say).
   void follow_display_refresh();

@@ -1,23 +1,24 @@
 // A whole run of the program on a virtual machine with scripted input, for scenario tests:
-// keys, mouse movements and buttons at chosen retraces, probes that look at the machine and
-// the program at chosen retraces, and frame hashes. Like the headless runner, a blocking
-// key read with no scripted key left gets Enter one retrace later.
+// keys, mouse movements and buttons at chosen retraces, delivered by the headless runner's own
+// script player (so a blocking key read with no scripted key left gets Enter one retrace
+// later), probes that look at the machine and the program at chosen retraces, and frame hashes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
 #include "host/boot.h"
-#include "pc/bios_keyboard.h"
+#include "host/headless/script_player.h"
 #include "pc/bios_video.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
-#include "pc/mouse_driver.h"
 #include "pc/pit.h"
 #include "pc/vga.h"
 
@@ -29,24 +30,23 @@ class Scenario {
 
   explicit Scenario(pc::MachineConfig config) : machine_(std::move(config)) {
     machine_.vga().add_retrace_listener([this](const pc::Vga& vga) { on_retrace(vga.retrace_count()); });
-    machine_.device<pc::BiosKeyboard>().set_empty_wait_listener([this] {
-      if (keys_left_ == 0) enter_pending_ = true;
-    });
   }
 
   // Input at the start of retrace `retrace` (0: before the program starts).
   void key(uint64_t retrace, uint16_t key_word) {
-    ++keys_left_;
-    add(retrace, [this, key_word](pc::Machine& m, zolk::Program&) {
-      --keys_left_;
-      m.device<pc::BiosKeyboard>().push_key(key_word);
-    });
+    add({.retrace = retrace, .kind = host::ScriptEvent::Kind::kKey, .key_word = key_word});
   }
   void mouse(uint64_t retrace, int16_t x, int16_t y) {
-    add(retrace, [x, y](pc::Machine& m, zolk::Program&) { m.device<pc::MouseDriver>().move_to(x, y); });
+    add({.retrace = retrace, .kind = host::ScriptEvent::Kind::kMouse, .x = x, .y = y});
   }
   void buttons(uint64_t retrace, uint8_t mask) {
-    add(retrace, [mask](pc::Machine& m, zolk::Program&) { m.device<pc::MouseDriver>().set_buttons(mask); });
+    add({.retrace = retrace, .kind = host::ScriptEvent::Kind::kButtons, .buttons = mask});
+  }
+  // The pointer moved to (x, y) and the left button pressed at `retrace`, released one later.
+  void click(uint64_t retrace, int16_t x, int16_t y) {
+    mouse(retrace, x, y);
+    buttons(retrace, 1);
+    buttons(retrace + 1, 0);
   }
   // Runs at the start of retrace `retrace`, after the input due then.
   void at(uint64_t retrace, Probe probe) { probes_[retrace].push_back(std::move(probe)); }
@@ -56,8 +56,10 @@ class Scenario {
 
   // Runs the program to its end and returns its exit code, keeping it at hand for the probes.
   int run(const std::string& command_tail = "") {
+    std::stable_sort(script_.begin(), script_.end(),
+                     [](const host::ScriptEvent& a, const host::ScriptEvent& b) { return a.retrace < b.retrace; });
     program_ = std::make_unique<zolk::Program>(machine_, host::load_program(machine_, command_tail));
-    deliver(0);
+    player_.emplace(machine_, script_, [this](uint64_t n) { run_probes(n); });
     try {
       exit_code_ = program_->run();
     } catch (const pc::DosExit& e) {
@@ -85,27 +87,18 @@ class Scenario {
   }
 
  private:
-  void add(uint64_t retrace, Probe probe) { inputs_[retrace].push_back(std::move(probe)); }
-
-  void deliver(uint64_t n) {
-    while (!inputs_.empty() && inputs_.begin()->first <= n) {
-      auto due = std::move(inputs_.begin()->second);
-      inputs_.erase(inputs_.begin());
-      for (auto& input : due) input(machine_, *program_);
-    }
-  }
+  void add(const host::ScriptEvent& e) { script_.push_back(e); }
 
   void on_retrace(uint64_t n) {
-    if (!program_) return;
-    if (enter_pending_) {
-      enter_pending_ = false;
-      machine_.device<pc::BiosKeyboard>().push_key(0x1C0D);
-    }
+    if (!player_) return;
     for (uint64_t r : hashes_wanted_)
       if (r == n) hashes_[n] = pc::frame_hash(machine_.vga().snapshot());
     for (uint64_t r : frames_wanted_)
       if (r == n) frames_[n] = machine_.vga().snapshot();
-    deliver(n);
+    player_->on_retrace(n);
+  }
+
+  void run_probes(uint64_t n) {
     auto it = probes_.find(n);
     if (it != probes_.end())
       for (auto& probe : it->second) probe(machine_, *program_);
@@ -113,13 +106,12 @@ class Scenario {
 
   pc::Machine machine_;
   std::unique_ptr<zolk::Program> program_;
-  std::map<uint64_t, std::vector<Probe>> inputs_;
+  std::vector<host::ScriptEvent> script_;
+  std::optional<host::ScriptPlayer> player_;
   std::map<uint64_t, std::vector<Probe>> probes_;
   std::vector<uint64_t> hashes_wanted_, frames_wanted_;
   std::map<uint64_t, uint64_t> hashes_;
   std::map<uint64_t, pc::Frame> frames_;
-  size_t keys_left_ = 0;
-  bool enter_pending_ = false;
   int exit_code_ = -1;
 };
 

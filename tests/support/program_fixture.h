@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/program.h"
+#include "host/boot.h"
 #include "media/zolkvar.h"
 #include "pc/bios_keyboard.h"
-#include "pc/dos.h"
 #include "pc/machine.h"
 
 namespace testing_support {
@@ -17,8 +17,7 @@ namespace testing_support {
 struct ProgramOnMachine {
   explicit ProgramOnMachine(pc::MachineConfig config = {}, const std::string& command_tail = "")
       : machine(std::move(config)),
-        program(machine, machine.device<pc::Dos>().load_program(rt::Runtime::kImageParas,
-                                                                  command_tail)) {}
+        program(machine, host::load_program(machine, command_tail)) {}
 
   // ZOLKVAR.DAT as config_load would leave it in memory, without a file.
   void install_config(const std::vector<media::ConfigVar>& vars) {

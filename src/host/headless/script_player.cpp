@@ -1,0 +1,47 @@
+#include "host/headless/script_player.h"
+
+#include "host/keys.h"
+#include "pc/bios_keyboard.h"
+#include "pc/machine.h"
+#include "pc/mouse_driver.h"
+
+namespace host {
+
+ScriptPlayer::ScriptPlayer(pc::Machine& machine, const std::vector<ScriptEvent>& events, Probe probe)
+    : m_(machine), events_(events), probe_(std::move(probe)) {
+  for (const auto& e : events_) keys_left_ += e.kind == ScriptEvent::Kind::kKey;
+  m_.device<pc::BiosKeyboard>().set_empty_wait_listener([this] {
+    if (keys_left_ == 0) enter_pending_ = true;
+  });
+  deliver(0);
+}
+
+void ScriptPlayer::on_retrace(uint64_t n) {
+  if (enter_pending_) {
+    enter_pending_ = false;
+    m_.device<pc::BiosKeyboard>().push_key(kKeyEnter);
+  }
+  deliver(n);
+  if (probe_) probe_(n);
+}
+
+void ScriptPlayer::deliver(uint64_t n) {
+  while (next_ < events_.size() && events_[next_].retrace <= n) {
+    const ScriptEvent& e = events_[next_++];
+    switch (e.kind) {
+      case ScriptEvent::Kind::kKey:
+        --keys_left_;
+        m_.device<pc::BiosKeyboard>().push_key(e.key_word);
+        break;
+      case ScriptEvent::Kind::kMouse:
+        if (auto* mouse = m_.find_device<pc::MouseDriver>())
+          mouse->move_to(static_cast<int16_t>(e.x), static_cast<int16_t>(e.y));
+        break;
+      case ScriptEvent::Kind::kButtons:
+        if (auto* mouse = m_.find_device<pc::MouseDriver>()) mouse->set_buttons(e.buttons);
+        break;
+    }
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,40 @@
+// Delivers a key script to a machine at its retraces: keys into the BIOS keyboard buffer,
+// mouse movements and buttons to the mouse driver (ignored without one). A blocking key read
+// with no scripted key left gets Enter one retrace later, so a run never waits forever.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "host/headless/key_script.h"
+
+namespace pc {
+class Machine;
+}
+
+namespace host {
+
+class ScriptPlayer {
+ public:
+  // Called at each retrace after the input due then (tests look at the machine there).
+  using Probe = std::function<void(uint64_t retrace)>;
+
+  // `events` sorted by retrace, kept by reference; input due at retrace 0 is delivered now.
+  ScriptPlayer(pc::Machine& machine, const std::vector<ScriptEvent>& events, Probe probe = {});
+
+  // At the start of retrace `n`.
+  void on_retrace(uint64_t n);
+
+ private:
+  void deliver(uint64_t n);
+
+  pc::Machine& m_;
+  const std::vector<ScriptEvent>& events_;
+  Probe probe_;
+  size_t next_ = 0;
+  size_t keys_left_ = 0;
+  bool enter_pending_ = false;
+};
+
+}  // namespace host
