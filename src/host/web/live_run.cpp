@@ -65,6 +65,8 @@ void LiveRun::take_input() {
 void LiveRun::on_frame(const pc::Frame& frame) {
   if (pacer_.lag_ms() > kRetracePeriodMs) return;
   if (shown_any_ && same_picture(last_, frame)) return;
+  // The page is still to draw the last one: a later retrace brings the picture as it is then.
+  if (!page_wants_picture()) return;
   last_ = frame;
   shown_any_ = true;
   present_frame(frame);

@@ -28,8 +28,8 @@ class LiveRun {
   LiveRun(const LiveRun&) = delete;
   LiveRun& operator=(const LiveRun&) = delete;
 
-  // A frame at its retrace: drawn when it differs from the last one drawn and the machine is
-  // not running behind the page's time.
+  // A frame at its retrace: drawn when it differs from the last one drawn, the page has drawn
+  // that one, and the machine is not running behind the page's time.
   void on_frame(const pc::Frame& frame);
  private:
   void take_input();

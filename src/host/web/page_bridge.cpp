@@ -5,6 +5,7 @@
 // Module.page is set up by site/worker.js before the run starts.
 EM_JS(void, js_frame, (const void* rgba, int width, int height),
       { Module.page.frame(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
+EM_JS(int, js_wants_picture, (), { return Module.page.wantsPicture() ? 1 : 0; });
 EM_JS(void, js_audio, (const void* samples, int frames),
       { Module.page.audio(HEAP16.subarray(samples >> 1, (samples >> 1) + frames * 2)); });
 EM_JS(double, js_wait, (double due_ms), { return Module.page.wait(due_ms); });
@@ -19,6 +20,7 @@ namespace host::web {
 static_assert(sizeof(PageInput) == 32, "site/worker.js writes the event as 3 int32 and 20 bytes");
 
 void page_frame(const uint32_t* rgba, int width, int height) { js_frame(rgba, width, height); }
+bool page_wants_picture() { return js_wants_picture() != 0; }
 void page_audio(const int16_t* interleaved, size_t frames) { js_audio(interleaved, static_cast<int>(frames)); }
 double page_wait(double due_ms) { return js_wait(due_ms); }
 bool page_next_input(PageInput& event) { return js_next_input(&event) != 0; }

@@ -10,6 +10,8 @@ namespace host::web {
 
 // A picture for the canvas: width x height pixels, bytes R, G, B, A.
 void page_frame(const uint32_t* rgba, int width, int height);
+// False while the page has not drawn the last picture yet (it draws at the display's rate).
+bool page_wants_picture();
 // Sound for the audio worklet: interleaved stereo 16-bit.
 void page_audio(const int16_t* interleaved, size_t frames);
 // Blocks until the page lets the run's time reach `due_ms` (milliseconds since the run began,

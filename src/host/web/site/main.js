@@ -54,6 +54,7 @@
     const r = { worker, virtual: !!options.virtual, ctl: new Int32Array(control),
                 events: new Int32Array(input), eventBytes: new Uint8Array(input),
                 startedAt: performance.now(), pausedTotal: 0, done: false };
+    Atomics.store(r.ctl, S.CTL_DRAWN, 1);
     run = r;
     setPaused(false);
     const result = new Promise((resolve, reject) => { r.resolve = resolve; r.reject = reject; });
@@ -111,6 +112,11 @@
       }
       context2d.putImageData(new ImageData(new Uint8ClampedArray(picture.data), picture.width, picture.height), 0, 0);
       picture = null;
+      if (run) Atomics.store(run.ctl, S.CTL_DRAWN, 1);
+      if (run && !run.drawn) {
+        run.drawn = true;
+        performance.mark('zolk-first-picture');  // for measuring: the run's first picture is up
+      }
     }
     requestAnimationFrame(frame);
   }

@@ -7,6 +7,7 @@ var ZolkShared = {
   CTL_RETRACES: 2,   // retraces so far, written by the run
   CTL_IN_WRITE: 3,   // input events written by the page
   CTL_IN_READ: 4,    // input events taken by the run
+  CTL_DRAWN: 5,      // 1 once the page drew the last picture sent (a new one is welcome)
   CTL_SLOTS: 8,
   // The input ring: events of 8 int32 (kind, a, b, then a name of up to 19 ASCII bytes).
   INPUT_EVENTS: 256,

@@ -12,7 +12,9 @@ onmessage = (message) => {
   const audioData = new Float32Array(audio, S.AUDIO_HEADER * 4);
 
   const page = {
+    wantsPicture() { return Atomics.load(ctl, S.CTL_DRAWN) === 1; },
     frame(rgba, width, height) {
+      Atomics.store(ctl, S.CTL_DRAWN, 0);
       const data = rgba.slice();
       postMessage({ type: 'frame', width, height, data: data.buffer }, [data.buffer]);
     },
