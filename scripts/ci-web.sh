@@ -6,7 +6,11 @@ cd "$(dirname "$0")/.."
 export DEBIAN_FRONTEND=noninteractive
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-$sudo apt-get install -y --no-install-recommends emscripten chromium nodejs npm dpkg-dev
+# node and npm may come from elsewhere than Debian (whose npm then conflicts): only when missing.
+packages=(emscripten chromium dpkg-dev)
+command -v node > /dev/null || packages+=(nodejs)
+command -v npm > /dev/null || packages+=(npm)
+$sudo apt-get install -y --no-install-recommends "${packages[@]}"
 scripts/web.sh --build
 (cd tests/web && npm install --no-audit --no-fund --no-package-lock)
 node --test tests/web/

@@ -23,9 +23,10 @@ esac
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 missing=()
-for p in emscripten nodejs dpkg-dev; do
+for p in emscripten dpkg-dev; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+command -v node > /dev/null || missing+=(nodejs)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "web.sh: installing ${missing[*]}"
   $sudo apt-get update

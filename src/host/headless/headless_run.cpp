@@ -70,13 +70,13 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
   result.video_mode = m.memory().read8(pc::bda::kVideoMode);
   result.timer_reload = m.pit().reload();
   result.dac_is_default = m.vga().dac() == pc::vga_default_palette();
-  result.text_screen = text_rows(m.device<pc::BiosVideo>().report_text_screen().cells.data());
+  result.text_cells = m.device<pc::BiosVideo>().report_text_screen().cells;
+  result.text_screen = text_rows(result.text_cells.data());
   result.fx_resident = fx_signature_at_vector(m);
   result.fx_calls = m.trace().seq(pc::trace_key::kFxCalls);
   result.voice_calls = m.trace().seq(pc::trace_key::kVoiceCalls);
   result.timer_writes = m.trace().seq(pc::trace_key::kTimerWrites);
   result.mode_sets = m.trace().seq(pc::trace_key::kModeSets);
-  result.last_frame = m.vga().snapshot();
   return result;
 }
 

@@ -2,6 +2,7 @@
 // Never reads the wall clock (unless real-time pacing is asked for, for measuring).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -48,7 +49,7 @@ struct HeadlessResult {
   std::vector<uint32_t> fx_calls, voice_calls, timer_writes, mode_sets;
   std::vector<uint64_t> frame_hashes;  // index r - 1 for retrace r, when recorded
   std::string standard_error;          // what the program wrote to handles 1 and 2
-  pc::Frame last_frame;                // the screen as the run left it
+  std::array<uint8_t, 4000> text_cells{};  // the text screen above as character/attribute pairs
 };
 
 HeadlessResult run_headless(const HeadlessOptions& options);

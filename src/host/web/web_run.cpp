@@ -67,7 +67,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int zolk_web_run(int virtual_mode, double until,
     return 1;
   }
   live.reset();
-  host::web::present_frame(r.last_frame);
+  // The text screen the program ended on, as the person last saw it in a text mode.
+  pc::Frame end;
+  end.cells = r.text_cells;
+  end.dac = pc::vga_default_palette();
+  end.cursor_visible = false;
+  host::web::present_frame(end);
   std::string text;
   for (const auto& row : r.text_screen) text += row + "\n";
   host::web::page_result(r.exit_code, r.retraces, hashes_text(r.frame_hashes), text);

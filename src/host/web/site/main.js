@@ -72,6 +72,7 @@
                  arg: options.arg || '', rate: audio ? audio.context.sampleRate : 44100 } }),
       (e) => fail(r, e));
     status.textContent = r.virtual ? 'Running in virtual time…' : options.label || 'Playing.';
+    $('pause').hidden = r.virtual;
     $('text-screen').textContent = '';
     $('again').hidden = true;
     return result;
@@ -79,6 +80,7 @@
 
   function finish(r, data) {
     r.done = true;
+    $('pause').hidden = true;
     r.worker.terminate();
     status.textContent = 'The program ended with exit code ' + data.exit_code + '.';
     $('text-screen').textContent = data.text.trimEnd();
@@ -89,6 +91,7 @@
   function fail(r, error) {
     if (r.done) return;
     r.done = true;
+    $('pause').hidden = true;
     r.worker.terminate();
     status.textContent = 'The run failed: ' + error.message;
     $('again').hidden = false;
