@@ -182,7 +182,7 @@
   }
 
   document.addEventListener('keydown', (e) => {
-    if (e.target instanceof HTMLInputElement || e.target instanceof HTMLButtonElement && e.key === 'Enter' && !started) return;
+    if (e.target instanceof HTMLInputElement) return;
     if (!started) {
       if (!MODIFIERS.has(e.key)) { e.preventDefault(); start(); }
       return;
