@@ -1,5 +1,7 @@
 // Screenshots: the picture as shown (320 x 200, or the text screen at 8 x 16 per character)
-// as PNG files named zolk0001.png, zolk0002.png, ... in a directory.
+// as PNG files named zolk0001.png, zolk0002.png, ... in a directory, created when needed.
+// A name is claimed by creating the file exclusively, so no screenshot ever replaces a file,
+// even one the directory listing did not show.
 #pragma once
 
 #include <filesystem>
@@ -10,12 +12,14 @@
 
 namespace host::sdl {
 
-// The next free name: one past the highest number already used there.
+// The next name to try: one past the highest number already used there (the first name when
+// the directory cannot be listed).
 std::filesystem::path next_screenshot_path(const std::filesystem::path& dir);
 
-// Writes `image` under the next free name; the path, or nothing with *error set.
+// Writes `image` under the first free name from number `first_number` on (0: from
+// next_screenshot_path); the path, or nothing with *error set.
 std::optional<std::filesystem::path> save_screenshot(const Image& image,
                                                      const std::filesystem::path& dir,
-                                                     std::string* error);
+                                                     std::string* error, long first_number = 0);
 
 }  // namespace host::sdl
