@@ -6,6 +6,7 @@
 #include <new>
 
 #include "tools/command.h"
+#include "zolk_version.h"
 
 namespace tools {
 
@@ -32,7 +33,8 @@ constexpr Command kCommands[] = {
 };
 
 void usage(FILE* out) {
-  std::fprintf(out, "usage: zolktool COMMAND [ARGS]   (zolktool COMMAND --help for details)\n\n");
+  std::fprintf(out, "usage: zolktool COMMAND [ARGS]   (zolktool COMMAND --help for details)\n"
+                   "       zolktool --version\n\n");
   for (const auto& c : kCommands) std::fprintf(out, "  %-8s %s\n", c.name, c.summary);
 }
 
@@ -68,6 +70,10 @@ int main(int argc, char** argv) {
   }
   if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     tools::usage(stdout);
+    return 0;
+  }
+  if (std::strcmp(argv[1], "--version") == 0) {
+    std::printf("zolktool %s\n", kZolkVersion);
     return 0;
   }
   for (const auto& c : tools::kCommands) {

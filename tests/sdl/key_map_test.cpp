@@ -106,6 +106,13 @@ TEST(KeyMap, TheFrontEndKeepsItsOwnKeys) {
       {SDL_SCANCODE_RETURN, KMOD_LALT, FrontEndKey::kFullscreen},
       {SDL_SCANCODE_RETURN, 0, FrontEndKey::kNone},
       {SDL_SCANCODE_F12, KMOD_LSHIFT, FrontEndKey::kNone},
+      {SDL_SCANCODE_F9, KMOD_LCTRL, FrontEndKey::kQuit},
+      {SDL_SCANCODE_Q, KMOD_RCTRL, FrontEndKey::kQuit},
+      {SDL_SCANCODE_F9, 0, FrontEndKey::kNone},
+      {SDL_SCANCODE_Q, 0, FrontEndKey::kNone},
+      {SDL_SCANCODE_F11, KMOD_LCTRL, FrontEndKey::kVolumeDown},
+      {SDL_SCANCODE_F12, KMOD_LCTRL, FrontEndKey::kVolumeUp},
+      {SDL_SCANCODE_F11, 0, FrontEndKey::kNone},
   };
   for (const Case& c : cases) EXPECT_EQ(front_end_key(c.sc, c.mod), c.want) << SDL_GetScancodeName(c.sc);
 }

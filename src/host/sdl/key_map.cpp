@@ -101,6 +101,9 @@ FrontEndKey front_end_key(SDL_Scancode sc, uint16_t mod) {
   if (sc == SDL_SCANCODE_PAUSE) return FrontEndKey::kPause;
   if ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (mod & KMOD_ALT))
     return FrontEndKey::kFullscreen;
+  if ((sc == SDL_SCANCODE_F9 || sc == SDL_SCANCODE_Q) && (mod & kCtrl)) return FrontEndKey::kQuit;
+  if (sc == SDL_SCANCODE_F11 && (mod & kCtrl)) return FrontEndKey::kVolumeDown;
+  if (sc == SDL_SCANCODE_F12 && (mod & kCtrl)) return FrontEndKey::kVolumeUp;
   return FrontEndKey::kNone;
 }
 

@@ -1,5 +1,6 @@
 // zolk: the program in an SDL2 window. Its command line is the program's own, one optional
-// directory prefix for ZOLKVAR.DAT; the current directory is the game directory.
+// directory prefix for ZOLKVAR.DAT; the current directory is the game directory. The window's
+// own options come from the settings file, and from the command line over it.
 #include <SDL.h>
 
 #include <cstdio>
@@ -8,8 +9,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/sdl/end_signal.h"
 #include "host/sdl/quiet_stderr.h"
+#include "host/sdl/settings.h"
 #include "host/sdl/window_run.h"
+#include "zolk_version.h"
 
 namespace {
 
@@ -23,16 +27,44 @@ void print_help() {
       "Runs the title sequence in a window. The current directory is the game directory (the\n"
       "media, zolkdata.PC and ZOLKVAR.DAT); PREFIX is put in front of ZOLKVAR.DAT as given.\n"
       "\n"
-      "options:\n"
-      "  --scale N      window of 320x240 times N to start with (default: fits the desktop)\n"
-      "  --fullscreen   start in full screen\n"
-      "  --mute         no sound\n"
-      "  --stats        at the end, pacing, CPU and audio queue figures on standard error\n"
-      "  --help         this text\n"
-      "  --             end of options (for a PREFIX starting with '-')\n"
+      "options (each also a line 'key = value' of the settings file, without the dashes):\n"
+      "  --scale N          window of 320x240 times N, 1..16, at most what the desktop shows\n"
+      "                     (default: about three quarters of the desktop)\n"
+      "  --fullscreen       start in full screen\n"
+      "  --volume N         sound volume 0..100 (default 100)\n"
+      "  --mute             no sound\n"
+      "  --capture-dir DIR  screenshots go to DIR (default $XDG_PICTURES_DIR/zolk, else\n"
+      "                     ~/Pictures/zolk), created when needed\n"
+      "  --stats            at the end, pacing, CPU and audio queue figures on standard error\n"
+      "  --version          the version\n"
+      "  --help             this text\n"
+      "  --                 end of options (for a PREFIX starting with '-')\n"
       "\n"
-      "keys: F12 or Ctrl+F5 screenshot (zolkNNNN.png in the current directory), Pause or\n"
-      "Alt+Pause pause (any key resumes), Alt+Enter full screen; closing the window ends the run.\n");
+      "settings file: $XDG_CONFIG_HOME/zolk/zolk.conf (else ~/.config/zolk/zolk.conf), e.g.\n"
+      "  scale = 3\n"
+      "  fullscreen = no\n"
+      "  volume = 70\n"
+      "  capture-dir = ~/Pictures/zolk\n"
+      "  mute = no\n"
+      "\n"
+      "the program's keys:\n"
+      "  any key but M during the intro   skip to the title screen\n"
+      "  arrow keys, Enter                move the pointer in steps of 8, click\n"
+      "  mouse                            point; a click on a button starts it, a click\n"
+      "                                   elsewhere ends the program\n"
+      "  Esc on the title screen          the credits\n"
+      "  M                                music on or off\n"
+      "  any key on an error message      end\n"
+      "\n"
+      "the window's keys:\n"
+      "  F12 or Ctrl+F5                   screenshot zolkNNNN.png into the capture folder\n"
+      "  Pause or Alt+Pause               pause; any key resumes\n"
+      "  Alt+Enter                        full screen or window\n"
+      "  Ctrl+F11, Ctrl+F12               volume down, up (the title shows it)\n"
+      "  Ctrl+F9 or Ctrl+Q                end the run, as closing the window does\n"
+      "\n"
+      "Closing the window ends the run with 0, or on an error message with the program's exit\n"
+      "code; SIGINT and SIGTERM end it with 128 + the signal's number.\n");
 }
 
 // SDL falls back to an invisible video driver when there is no display; that counts as none
@@ -52,27 +84,37 @@ int usage_error(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  using host::sdl::parse_whole;
   host::sdl::WindowRunOptions options;
+  host::sdl::Settings given;
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     if (!options_done && arg == "--") {
       options_done = true;
     } else if (!options_done && arg == "--help") {
       print_help();
       return 0;
+    } else if (!options_done && arg == "--version") {
+      std::printf("zolk %s\n", kZolkVersion);
+      return 0;
     } else if (!options_done && arg == "--fullscreen") {
-      options.window.fullscreen = true;
+      given.fullscreen = true;
     } else if (!options_done && arg == "--mute") {
-      options.mute = true;
+      given.mute = true;
     } else if (!options_done && arg == "--stats") {
       options.stats = true;
     } else if (!options_done && arg == "--scale") {
-      if (i + 1 >= argc) return usage_error("--scale needs a number");
-      char* end = nullptr;
-      long scale = std::strtol(argv[++i], &end, 10);
-      if (*end || scale < 1 || scale > 16) return usage_error("--scale wants a whole number 1..16");
-      options.window.scale = static_cast<int>(scale);
+      const char* v = value();
+      if (!v || !(given.scale = parse_whole(v, 1, 16))) return usage_error("--scale wants a whole number 1..16");
+    } else if (!options_done && arg == "--volume") {
+      const char* v = value();
+      if (!v || !(given.volume = parse_whole(v, 0, 100))) return usage_error("--volume wants a whole number 0..100");
+    } else if (!options_done && arg == "--capture-dir") {
+      const char* v = value();
+      if (!v || !*v) return usage_error("--capture-dir needs a folder");
+      given.capture_dir = v;
     } else if (!options_done && arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
       return usage_error("unknown option " + arg);
     } else if (!options.program_args.empty()) {
@@ -81,6 +123,18 @@ int main(int argc, char** argv) {
       options.program_args.push_back(arg);
     }
   }
+
+  const host::sdl::Environment env = host::sdl::process_environment();
+  host::sdl::Settings from_file;
+  std::string error;
+  if (!host::sdl::load_settings(host::sdl::settings_path(env), env, &from_file, &error))
+    return usage_error(error);
+  const host::sdl::Settings settings = host::sdl::merged(from_file, given);
+  options.window.scale = settings.scale.value_or(0);
+  options.window.fullscreen = settings.fullscreen.value_or(false);
+  options.volume = settings.volume.value_or(100);
+  options.mute = settings.mute.value_or(false);
+  options.capture_dir = settings.capture_dir.value_or(host::sdl::default_capture_dir(env));
 
   int init = 0;
   {
@@ -93,6 +147,7 @@ int main(int argc, char** argv) {
     SDL_Quit();
     return kExitNoDisplay;
   }
+  host::sdl::watch_end_signals();
   int code = 0;
   try {
     code = host::sdl::run_in_window(options);

@@ -38,4 +38,14 @@ int comfortable_scale(int desktop_width, int desktop_height) {
   return scale;
 }
 
+int largest_fitting_scale(int desktop_width, int desktop_height) {
+  int scale = 1;
+  while (scale < 64) {
+    Size next = window_size_for_scale(scale + 1);
+    if (next.w > desktop_width || next.h > desktop_height) break;
+    ++scale;
+  }
+  return scale;
+}
+
 }  // namespace host::sdl

@@ -35,5 +35,7 @@ Size window_size_for_scale(int scale);
 // A comfortable starting scale for a desktop of `width` x `height`: the largest whole scale
 // whose window fills at most about three quarters of it, at least 1, at most 4.
 int comfortable_scale(int desktop_width, int desktop_height);
+// The largest whole scale whose window fits a desktop of `width` x `height`, at least 1.
+int largest_fitting_scale(int desktop_width, int desktop_height);
 
 }  // namespace host::sdl

@@ -5,15 +5,20 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "host/boot.h"
 #include "host/sdl/audio_output.h"
+#include "host/sdl/end_signal.h"
 #include "host/sdl/input_router.h"
 #include "host/sdl/quiet_stderr.h"
 #include "host/sdl/screenshot.h"
 #include "host/sdl/run_stats.h"
 #include "host/sdl/sdl_pacer.h"
+#include "host/sdl/view_geometry.h"
+#include "host/sdl/volume.h"
 #include "host/text_rows.h"
+#include "pc/bios_keyboard.h"
 #include "pc/bios_video.h"
 #include "pc/mixer.h"
 #include "pc/vga.h"
@@ -24,6 +29,10 @@ namespace {
 
 // One retrace period: a machine further behind than this shows no frame until it has caught up.
 constexpr auto kRetracePeriod = std::chrono::microseconds(14268);
+// How long a note (the volume) stays in the window's title.
+constexpr auto kTitleNoteTime = std::chrono::seconds(2);
+// The key the window's closing gives the program's error screen: Enter.
+constexpr uint16_t kEndingKey = 0x1C0D;
 
 class WindowRun {
  public:
@@ -32,7 +41,9 @@ class WindowRun {
         presenter_(options.window),
         input_(machine),
         pacer_([this](const SDL_Event& e) { handle(e); }),
-        audio_(audio) {
+        audio_(audio),
+        capture_dir_(options.capture_dir),
+        volume_(options.volume) {
     presenter_.follow_display_refresh();
     auto* mixer = machine_.find_device<pc::Mixer>();
     if (audio_ && mixer) {
@@ -45,11 +56,13 @@ class WindowRun {
         flush_audio();
       });
     }
+    machine_.device<pc::BiosKeyboard>().set_empty_wait_listener([this] { on_key_wait(); });
     machine_.clock().set_pacer(&pacer_);
     machine_.vga().add_retrace_listener([this](const pc::Vga& vga) { on_retrace(vga); });
     SDL_StartTextInput();
   }
   ~WindowRun() {
+    machine_.device<pc::BiosKeyboard>().set_empty_wait_listener({});
     if (auto* mixer = machine_.find_device<pc::Mixer>()) mixer->set_sink({});
     machine_.clock().set_pacer(nullptr);
   }
@@ -74,32 +87,56 @@ class WindowRun {
     try {
       return host::run_program(machine_, program_args);
     } catch (const pc::MachineStop&) {
-      return 0;
+      return end_signal() ? 128 + end_signal() : 0;
     }
   }
 
  private:
   void flush_audio() {
     if (pending_audio_.empty()) return;
+    apply_volume(pending_audio_.data(), pending_audio_.size(), volume_);
     audio_->queue(pending_audio_.data(), pending_audio_.size() / 2);
     pending_audio_.clear();
   }
 
   void on_retrace(const pc::Vga& vga) {
+    if (end_signal()) throw pc::MachineStop{"signal"};
     pacer_.run_ahead_until(pc::Vga::retrace_start_tick(vga.retrace_count() + 1));
     stats_.retrace(vga.retrace_count(), audio_ ? audio_->queued_frames() : 0);
     input_.on_retrace(vga.retrace_count());
+    if (note_until_ && Presenter::Clock::now() >= *note_until_) {
+      note_until_.reset();
+      update_title();
+    }
     // The latest finished frame; a machine running behind the wall clock skips the drawing.
     if (pacer_.lag() > kRetracePeriod) return;
     presenter_.show(vga.snapshot());
   }
 
+  // A blocking key read with nothing typed: in a text mode that is the error screen.
+  void on_key_wait() {
+    if (!pc::Vga::is_text_mode(machine_.vga().mode()) || on_error_screen_) return;
+    on_error_screen_ = true;
+    update_title();
+  }
+
+  // Closing the window or the quit key: on the error screen it is the awaited key, so that the
+  // program ends with its own exit code; anywhere else the run stops at once.
+  void end_run() {
+    if (end_signal() || !on_error_screen_) throw pc::MachineStop{"window closed"};
+    if (ending_) return;
+    ending_ = true;
+    if (pacer_.paused()) set_paused(false);
+    machine_.device<pc::BiosKeyboard>().push_key(kEndingKey);
+  }
+
   void handle(const SDL_Event& e) {
     switch (e.type) {
       case SDL_QUIT:
-        throw pc::MachineStop{"window closed"};
+        end_run();
+        break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) throw pc::MachineStop{"window closed"};
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) end_run();
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED)
           presenter_.redraw();
         if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) presenter_.follow_display_refresh();
@@ -127,12 +164,14 @@ class WindowRun {
 
   void key_down(const SDL_KeyboardEvent& key) {
     if (pacer_.paused()) {
+      if (front_end_key(key.keysym.scancode, key.keysym.mod) == FrontEndKey::kQuit) return end_run();
       // Any key but a modifier ends the pause, as the BIOS's Pause key does; it is not passed on.
       if (key.keysym.scancode >= SDL_SCANCODE_LCTRL && key.keysym.scancode <= SDL_SCANCODE_RGUI) return;
       set_paused(false);
       return;
     }
-    switch (input_.key_down(key)) {
+    const FrontEndKey input = input_.key_down(key);
+    switch (input) {
       case FrontEndKey::kScreenshot:
         screenshot();
         break;
@@ -142,6 +181,15 @@ class WindowRun {
       case FrontEndKey::kFullscreen:
         if (!key.repeat) presenter_.toggle_fullscreen();
         break;
+      case FrontEndKey::kQuit:
+        end_run();
+        break;
+      case FrontEndKey::kVolumeDown:
+      case FrontEndKey::kVolumeUp:
+        volume_ = stepped_volume(volume_, input == FrontEndKey::kVolumeUp ? 1 : -1);
+        note_until_ = Presenter::Clock::now() + kTitleNoteTime;
+        update_title();
+        break;
       case FrontEndKey::kNone:
         break;
     }
@@ -150,13 +198,27 @@ class WindowRun {
   void set_paused(bool paused) {
     pacer_.set_paused(paused);
     if (audio_) audio_->set_paused(paused);
-    presenter_.set_title(paused ? "zolk (paused: press a key)" : "zolk");
+    update_title();
+  }
+
+  void update_title() {
+    std::string title = "zolk";
+    if (pacer_.paused())
+      title += " (paused: press a key)";
+    else if (on_error_screen_)
+      title += ": press a key to end";
+    if (note_until_) {
+      title += " (volume " + std::to_string(volume_) + " %";
+      if (!audio_) title += ", no sound";
+      title += ")";
+    }
+    presenter_.set_title(title);
   }
 
   void screenshot() {
     std::string error;
-    if (auto path = save_screenshot(presenter_.image(), ".", &error))
-      std::fprintf(stderr, "zolk: screenshot %s\n", path->filename().string().c_str());
+    if (auto path = save_screenshot(presenter_.image(), capture_dir_, &error))
+      std::fprintf(stderr, "zolk: screenshot %s\n", path->string().c_str());
     else
       std::fprintf(stderr, "zolk: no screenshot: %s\n", error.c_str());
   }
@@ -168,6 +230,11 @@ class WindowRun {
   AudioOutput* audio_;
   std::vector<int16_t> pending_audio_;  // interleaved stereo not queued yet
   RunStats stats_;
+  std::filesystem::path capture_dir_;
+  int volume_;
+  std::optional<Presenter::Clock::time_point> note_until_;
+  bool on_error_screen_ = false;
+  bool ending_ = false;
 };
 
 // The audio device, or nothing (said once on standard error) when there is none.
@@ -185,6 +252,14 @@ std::unique_ptr<AudioOutput> open_audio(uint32_t rate_hz) {
   return audio;
 }
 
+// The desktop the window opens on, less its panels where the system says.
+std::optional<SDL_Rect> desktop_bounds() {
+  SDL_Rect desktop{};
+  if (SDL_GetDisplayUsableBounds(0, &desktop) == 0 && desktop.w > 0) return desktop;
+  if (SDL_GetDisplayBounds(0, &desktop) == 0 && desktop.w > 0) return desktop;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<std::string> text_screen_lines(const uint8_t* cells) {
@@ -193,7 +268,16 @@ std::vector<std::string> text_screen_lines(const uint8_t* cells) {
   return lines;
 }
 
-int run_in_window(const WindowRunOptions& options) {
+int run_in_window(const WindowRunOptions& asked) {
+  WindowRunOptions options = asked;
+  if (auto desktop = desktop_bounds(); desktop && options.window.scale > 0) {
+    const int fits = largest_fitting_scale(desktop->w, desktop->h);
+    if (options.window.scale > fits) {
+      std::fprintf(stderr, "zolk: scale %d does not fit the desktop (%d x %d); using %d\n",
+                   options.window.scale, desktop->w, desktop->h, fits);
+      options.window.scale = fits;
+    }
+  }
   pc::MachineConfig config;
   config.pacing = pc::Pacing::Realtime;
   std::unique_ptr<AudioOutput> audio;

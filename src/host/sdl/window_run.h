@@ -1,9 +1,14 @@
 // A run of the program in the window: the machine paced in real time, the picture shown at
 // every retrace, host input routed to the machine, the sound on the audio device, the
-// front-end's keys (screenshot, pause, full screen), and the end of the run when the window
-// is closed.
+// front-end's keys (screenshot, pause, full screen, volume, quit), and the end of the run when
+// the window is closed.
+//
+// The program waits for a key only on its error screen; the window's title then says so, and
+// closing the window there (or the quit key) is that key, so the run ends with the program's
+// exit code. A SIGINT or SIGTERM ends the run with 128 + the signal's number.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +19,8 @@ namespace host::sdl {
 struct WindowRunOptions {
   WindowOptions window;
   bool mute = false;
+  int volume = 100;  // percent
+  std::filesystem::path capture_dir = ".";  // where screenshots go, created when needed
   // At the end, figures of the run on standard error: pacing against the wall clock, CPU
   // share, frames drawn, the audio queue.
   bool stats = false;
@@ -21,7 +28,8 @@ struct WindowRunOptions {
 };
 
 // SDL must be initialised with its video subsystem. Returns the program's exit code (0 when
-// the window was closed). Throws std::runtime_error when the window cannot be opened.
+// the window was closed before the program ended). Throws std::runtime_error when the window
+// cannot be opened.
 int run_in_window(const WindowRunOptions& options);
 
 // The non-blank lines of a text screen (80 x 25 cells) as UTF-8, trailing blank lines and
