@@ -78,6 +78,15 @@ function runInPage(files, options) {
   }, [files, options]);
 }
 
+// Run in the page: how many of the canvas's pixels are not (nearly) black.
+function litPixels() {
+  const c = document.getElementById('canvas');
+  const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  let n = 0;
+  for (let i = 0; i < d.length; i += 4) n += d[i] + d[i + 1] + d[i + 2] > 60;
+  return n;
+}
+
 // A set the page has never seen: loose files, no pack, the music off, and the first animation
 // played backwards.
 function unseenSet() {
@@ -118,19 +127,12 @@ test('own files through zolk.run match zolktool run: exit code, retraces, every 
   }
 });
 
-test('real time: the intro within a second of the click, with sound; keys reach the title and the credits', async () => {
+test('real time: the intro within a second of the click, with sound; keys reach the title and the credits; the page keeps its own keys', async () => {
   await openPage();
   await page.click('#start');
   const clicked = Date.now();
   await page.waitForFunction(() => window.zolk.retraces > 0, null, { timeout: 1000 });
-  const lit = await page.waitForFunction(() => {
-    const c = document.getElementById('canvas');
-    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    let lit = 0;
-    for (let i = 0; i < d.length; i += 4) lit += d[i] + d[i + 1] + d[i + 2] > 60;
-    return lit > 1000;
-  }, null, { timeout: 1000, polling: 20 });
-  assert.ok(await lit.jsonValue());
+  await page.waitForFunction(`(${litPixels})() > 1000`, null, { timeout: 1000, polling: 20 });
   assert.ok(Date.now() - clicked < 1500);
   const heard = await page.evaluate(() => window.zolk.audioFrames);
   await page.waitForTimeout(1000);
@@ -142,6 +144,18 @@ test('real time: the intro within a second of the click, with sound; keys reach 
   const done = page.evaluate(() => window.zolk.run({ until: 800 }));
   await page.waitForFunction(() => window.zolk.retraces >= 120);
   await page.keyboard.press('Space');
+  await page.waitForFunction(() => window.zolk.retraces >= 300);
+  // The page's own keys reach nothing: F12 saves the picture, Pause holds the run until a key
+  // (not passed on either) resumes it.
+  const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('F12')]);
+  assert.match(download.suggestedFilename(), /^zolk\d{4}\.png$/);
+  const png = fs.readFileSync(await download.path());
+  assert.deepEqual([...png.subarray(1, 4)], [...Buffer.from('PNG')]);
+  await page.keyboard.press('Pause');
+  const held = await page.evaluate(() => window.zolk.retraces);
+  await page.waitForTimeout(400);
+  assert.ok(await page.evaluate(() => window.zolk.retraces) - held <= 1, 'the run went on while paused');
+  await page.keyboard.press('x');
   await page.waitForFunction(() => window.zolk.retraces >= 450);
   await page.keyboard.press('Escape');
   const web = await done;
@@ -189,4 +203,18 @@ test('a division by zero inside the program ends with its message and exit code 
   const check = process.env.ZOLK_WEB_DIVIDE_CHECK || path.join(repo, 'build-web/wasm/src/zolk_web_divide_check.js');
   const out = execFileSync(process.execPath, [check]).toString();
   assert.equal(out, 'exit 10\nDivision durch 0 bei 0000:0000\n');
+});
+
+test('single files dropped on the page are played as the game directory', async () => {
+  await openPage();
+  const files = {};
+  for (const f of ['ZOLKVAR.DAT', 'zolkdata.PC']) files[f] = [...fs.readFileSync(path.join(site, 'demo', f))];
+  await page.evaluate((files) => {
+    const dropped = new DataTransfer();
+    for (const [name, bytes] of Object.entries(files)) dropped.items.add(new File([Uint8Array.from(bytes)], name));
+    document.dispatchEvent(new DragEvent('drop', { dataTransfer: dropped, bubbles: true, cancelable: true }));
+  }, files);
+  await page.waitForFunction(() => window.zolk.retraces > 70);
+  assert.equal(await page.textContent('#status'), 'Playing your files (2).');
+  assert.ok(await page.evaluate(litPixels) > 1000, 'the intro is on the screen');
 });
