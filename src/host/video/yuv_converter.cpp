@@ -34,7 +34,13 @@ void YuvConverter::prepare(int source_width, int source_height) {
   for (int x = 0; x < area.w; ++x) columns_[area.x + x] = cols[x];
   rows_.assign(height_, -1);
   for (int y = 0; y < area.h; ++y) rows_[area.y + y] = rows[y];
-  row_.assign(source_width + 1, kBar);
+  luma_row_.assign(source_width + 1, 0);
+  cb_row_.assign(source_width + 1, 0);
+  cr_row_.assign(source_width + 1, 0);
+  for (auto& slot : sums_) {
+    slot.cb.assign(width_ / 2, 0);
+    slot.cr.assign(width_ / 2, 0);
+  }
 }
 
 void YuvConverter::convert(const IndexedFrame& f, const YuvPlanes& out) {
@@ -48,49 +54,72 @@ void YuvConverter::convert(const IndexedFrame& f, const YuvPlanes& out) {
   y_[kBar] = 16;
   cb4_[kBar] = cr4_[kBar] = 4 * 128;
 
-  // One source row (or the bar row) into row_ as palette entries.
-  auto load_row = [&](int source_row) {
-    if (source_row < 0) {
-      std::fill(row_.begin(), row_.end(), kBar);
-      return;
-    }
-    const uint8_t* src = &f.index[static_cast<size_t>(source_row) * f.width];
-    for (int x = 0; x < f.width; ++x) row_[x] = src[x];
-    row_[f.width] = kBar;
-  };
+  // Raw pointers in locals: the byte stores below may alias anything, so members would be
+  // reloaded for every pixel.
+  const int* const columns = columns_.data();
+  const uint8_t* const ylut = y_.data();
+  uint8_t* const luma = luma_row_.data();
+  const int width = width_, source_w = f.width;
 
-  // Luma: each distinct source row once, repeats copied.
+  // Luma: each distinct source row converted once and spread over the columns, repeats copied.
   for (int y = 0; y < height_; ++y) {
     uint8_t* dst = out.data[0] + static_cast<ptrdiff_t>(y) * out.stride[0];
     if (y > 0 && rows_[y] == rows_[y - 1]) {
       std::memcpy(dst, dst - out.stride[0], width_);
       continue;
     }
-    load_row(rows_[y]);
-    for (int x = 0; x < width_; ++x) dst[x] = y_[row_[columns_[x]]];
+    const int r = rows_[y];
+    const uint8_t* src = r < 0 ? nullptr : &f.index[static_cast<size_t>(r) * f.width];
+    for (int x = 0; x < source_w; ++x) luma[x] = src ? ylut[src[x]] : ylut[kBar];
+    luma[source_w] = ylut[kBar];
+    for (int x = 0; x < width; ++x) dst[x] = luma[columns[x]];
   }
 
-  // Chroma: the mean of each 2 x 2 block, each distinct pair of source rows once.
-  const std::vector<uint16_t>& top = row_;
-  std::vector<uint16_t>& bottom = below_;
+  // Chroma: the mean of each 2 x 2 block, from the sums of each source row's two columns per
+  // block (made once per source row), each distinct pair of rows once.
   const int cw = width_ / 2;
+  auto sums_of = [&](int r, RowSums& into) -> const RowSums& {
+    if (into.row == r) return into;
+    into.row = r;
+    const uint8_t* src = r < 0 ? nullptr : &f.index[static_cast<size_t>(r) * f.width];
+    for (int x = 0; x < source_w; ++x) {
+      const int e = src ? src[x] : kBar;
+      cb_row_[x] = cb4_[e];
+      cr_row_[x] = cr4_[e];
+    }
+    cb_row_[f.width] = cb4_[kBar];
+    cr_row_[f.width] = cr4_[kBar];
+    const int16_t* cb = cb_row_.data();
+    const int16_t* cr = cr_row_.data();
+    int16_t* sum_cb = into.cb.data();
+    int16_t* sum_cr = into.cr.data();
+    for (int cx = 0; cx < cw; ++cx) {
+      const int a = columns[2 * cx], b = columns[2 * cx + 1];
+      sum_cb[cx] = static_cast<int16_t>(cb[a] + cb[b]);
+      sum_cr[cx] = static_cast<int16_t>(cr[a] + cr[b]);
+    }
+    return into;
+  };
+  for (auto& slot : sums_) slot.row = kNoRow;
   for (int cy = 0; cy < height_ / 2; ++cy) {
-    uint8_t* dcb = out.data[1] + static_cast<ptrdiff_t>(cy) * out.stride[1];
-    uint8_t* dcr = out.data[2] + static_cast<ptrdiff_t>(cy) * out.stride[2];
+    uint8_t* __restrict dcb = out.data[1] + static_cast<ptrdiff_t>(cy) * out.stride[1];
+    uint8_t* __restrict dcr = out.data[2] + static_cast<ptrdiff_t>(cy) * out.stride[2];
     const int r0 = rows_[2 * cy], r1 = rows_[2 * cy + 1];
     if (cy > 0 && r0 == rows_[2 * cy - 2] && r1 == rows_[2 * cy - 1]) {
       std::memcpy(dcb, dcb - out.stride[1], cw);
       std::memcpy(dcr, dcr - out.stride[2], cw);
       continue;
     }
-    load_row(r1);
-    bottom.assign(row_.begin(), row_.end());
-    load_row(r0);
+    // Rows alternate between two slots; a pair that would share one (scaling down) uses the third.
+    const RowSums& top = sums_of(r0, sums_[r0 & 1]);
+    const RowSums& bottom = r1 == r0 ? top : sums_of(r1, (r1 & 1) == (r0 & 1) ? sums_[2] : sums_[r1 & 1]);
+    const int16_t* __restrict tcb = top.cb.data();
+    const int16_t* __restrict tcr = top.cr.data();
+    const int16_t* __restrict bcb = bottom.cb.data();
+    const int16_t* __restrict bcr = bottom.cr.data();
     for (int cx = 0; cx < cw; ++cx) {
-      const int a = columns_[2 * cx], b = columns_[2 * cx + 1];
-      const int p = top[a], q = top[b], s = bottom[a], t = bottom[b];
-      dcb[cx] = static_cast<uint8_t>((cb4_[p] + cb4_[q] + cb4_[s] + cb4_[t] + 8) / 16);
-      dcr[cx] = static_cast<uint8_t>((cr4_[p] + cr4_[q] + cr4_[s] + cr4_[t] + 8) / 16);
+      dcb[cx] = static_cast<uint8_t>((tcb[cx] + bcb[cx] + 8) >> 4);
+      dcr[cx] = static_cast<uint8_t>((tcr[cx] + bcr[cx] + 8) >> 4);
     }
   }
 }

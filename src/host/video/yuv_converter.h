@@ -1,8 +1,8 @@
 // An IndexedFrame to 4:2:0 Y'CbCr planes (BT.709, limited range) at any output size: the
 // picture fills the 4:3 area of host/picture_rect.h with nearest-neighbour scaling, black bars
 // around it. The colours go through the palette straight into the planes: each palette entry
-// is converted once per frame, each source row once, and an output row that repeats the one
-// above (as most do when scaling up) is copied.
+// is converted once per frame, each source row once per plane, and an output row that repeats
+// the one above (as most do when scaling up) is copied.
 #pragma once
 
 #include <array>
@@ -39,8 +39,16 @@ class YuvConverter {
   // For each output column and row the source column or row, or the bar entry (source_w_ /
   // the bar row) outside the picture.
   std::vector<int> columns_, rows_;
-  std::vector<uint16_t> row_;  // one source row as palette entries, with the bar entry at the end
-  std::vector<uint16_t> below_;  // the row below it, for chroma
+  // One source row's luma and chroma (times 4), with the bar's at the end.
+  std::vector<uint8_t> luma_row_;
+  std::vector<int16_t> cb_row_, cr_row_;
+  // A source row's chroma summed over each 2-pixel-wide block's columns.
+  static constexpr int kNoRow = -2;
+  struct RowSums {
+    int row = kNoRow;
+    std::vector<int16_t> cb, cr;
+  };
+  std::array<RowSums, 3> sums_;
   std::array<uint8_t, 257> y_{};
   std::array<int16_t, 257> cb4_{}, cr4_{};
 };
