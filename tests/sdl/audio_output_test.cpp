@@ -21,8 +21,11 @@ TEST(AudioOutput, TheQueueKeepsTheLatencyBudget) {
     // A device buffer of about 20 ms, so that a sound server is woken seldom.
     EXPECT_GE(buffer_ms, 14.0) << rate;
     EXPECT_LE(buffer_ms, 27.0) << rate;
-    // A retrace's chunk fits on top of the highest fill before it.
+    // A retrace's chunk fits on top of the highest fill before it, and the fill a chunk may go in
+    // behind (the bound less the chunk) keeps the way to the speaker under 60 ms even while the
+    // queue is off its level.
     EXPECT_GE(levels.max_frames * ms, low_ms + levels.slack_frames * ms + buffer_ms + 14.3) << rate;
+    EXPECT_LT(levels.max_frames * ms - 14.3 + buffer_ms, 60.0) << rate;
     EXPECT_EQ(levels.device_buffer_frames & (levels.device_buffer_frames - 1), 0u) << "a power of two";
     EXPECT_GT(levels.max_frames, levels.target_frames + levels.slack_frames);
   }

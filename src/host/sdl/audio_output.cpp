@@ -23,9 +23,10 @@ AudioOutput::Levels AudioOutput::levels_for_rate(uint32_t rate_hz) {
   // The window queues one retrace's samples (14.3 ms) at a time and the device takes a buffer at
   // a time, so the fill just before the machine's next chunk wanders over one device buffer: the
   // lowest of it is kept a few milliseconds above empty. A sample then waits at most that, one
-  // device buffer in the queue and one in the device: under 60 ms.
+  // device buffer in the queue and one in the device: under 60 ms. The bound beyond which a chunk
+  // is left out keeps that true while the queue is off its level (a device starting late).
   const uint32_t low = frames_for_ms(rate_hz, 6);
-  return {buffer, buffer + low, buffer + low + frames_for_ms(rate_hz, 25), frames_for_ms(rate_hz, 4)};
+  return {buffer, buffer + low, buffer + low + frames_for_ms(rate_hz, 20), frames_for_ms(rate_hz, 4)};
 }
 
 std::unique_ptr<AudioOutput> AudioOutput::open(uint32_t rate_hz, std::string* error) {
@@ -64,11 +65,14 @@ void AudioOutput::queue(const int16_t* interleaved, size_t frames) {
     queue_silence(levels_.target_frames);
     queued = levels_.target_frames;
   }
+  if (started_ && queued < levels_.target_frames) playing_ = true;
   if (queued + frames > levels_.max_frames) {
     // The queue has grown (the device plays slower than the wall clock): leave this out.
     frames_dropped_ += frames;
+    if (!playing_) frames_dropped_at_start_ += frames;
     return;
   }
+  if (playing_) max_wait_frames_ = std::max(max_wait_frames_, queued);
   window_low_ = std::min(window_low_, queued);
   window_frames_ += static_cast<uint32_t>(frames);
   if (window_frames_ >= rate_hz_ / 4) {

@@ -43,9 +43,17 @@ class AudioOutput {
   uint32_t rate_hz() const { return rate_hz_; }
   const Levels& levels() const { return levels_; }
   uint32_t queued_frames() const;
+  // True once the device has been seen taking samples (a sound server may hold a new stream
+  // back for a second or two, while the queue stays full and chunks are left out).
+  bool playing() const { return playing_; }
   // What the queue did so far: refills after running dry, frames left out to stay in bounds.
   uint64_t refills() const { return refills_; }
   uint64_t frames_dropped() const { return frames_dropped_; }
+  // The most frames a queued chunk found in front of it, once playing: with the device buffer,
+  // the longest way of a sample to the speaker.
+  uint32_t max_wait_frames() const { return max_wait_frames_; }
+  // Of those, the frames left out before the device started playing.
+  uint64_t frames_dropped_at_start() const { return frames_dropped_at_start_; }
   // Frames left out (negative: doubled) to follow the sound card's clock.
   int64_t frames_adjusted() const { return frames_adjusted_; }
 
@@ -58,8 +66,11 @@ class AudioOutput {
   uint32_t rate_hz_;
   Levels levels_;
   bool started_ = false;
+  bool playing_ = false;
   uint64_t refills_ = 0;
   uint64_t frames_dropped_ = 0;
+  uint64_t frames_dropped_at_start_ = 0;
+  uint32_t max_wait_frames_ = 0;
   int64_t frames_adjusted_ = 0;
   int drift_ = 0;                  // +1 leave frames out, -1 double frames, 0 neither
   uint32_t window_frames_ = 0;     // frames queued in the current quarter second

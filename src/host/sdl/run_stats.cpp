@@ -54,7 +54,7 @@ std::string RunStats::report(const Extras& extras) const {
   // Measured now, at the end: a little later than the last retrace.
   const double cpu_s = cpu_seconds() - first_cpu_s_;
   const double wakeups = static_cast<double>(thread_wakeups() - first_wakeups_);
-  char buf[768];
+  char buf[1024];
   int len = std::snprintf(
       buf, sizeof buf,
       "zolk: %llu retraces in %.3f s (%.3f s expected at 70.086 Hz: %+.3f %%; %.3f s paused or let go)\n"
@@ -70,11 +70,13 @@ std::string RunStats::report(const Extras& extras) const {
     len = std::snprintf(buf, sizeof buf,
                         "zolk: audio queue at retraces: mean %.1f ms, max %.1f ms; device buffer %.1f ms "
                         "(a sample's way to the speaker at most %.1f ms); "
-                        "%llu refills, %llu frames left out, %lld frames left out (-: doubled) to follow the card\n",
+                        "%llu refills, %llu frames left out (%llu before the device started), "
+                        "%lld frames left out (-: doubled) to follow the card\n",
                         mean_ms, queue_max_frames_ * ms_per_frame, extras.device_buffer_frames * ms_per_frame,
-                        (queue_max_frames_ + extras.device_buffer_frames) * ms_per_frame,
+                        (extras.max_wait_frames + extras.device_buffer_frames) * ms_per_frame,
                         static_cast<unsigned long long>(extras.refills),
                         static_cast<unsigned long long>(extras.frames_dropped),
+                        static_cast<unsigned long long>(extras.frames_dropped_at_start),
                         static_cast<long long>(extras.frames_adjusted));
     out.append(buf, static_cast<size_t>(std::max(len, 0)));
   }

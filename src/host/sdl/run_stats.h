@@ -25,7 +25,8 @@ class RunStats {
     Clock::duration first_frame{0};  // from the window's opening to its first frame
     bool audio = false;
     uint32_t audio_rate_hz = 0, device_buffer_frames = 0;
-    uint64_t refills = 0, frames_dropped = 0;
+    uint64_t refills = 0, frames_dropped = 0, frames_dropped_at_start = 0;
+    uint32_t max_wait_frames = 0;  // the most a queued chunk found in front of it
     int64_t frames_adjusted = 0;
   };
   std::string report(const Extras& extras) const;

@@ -78,6 +78,8 @@ class WindowRun {
       extras.device_buffer_frames = audio_->levels().device_buffer_frames;
       extras.refills = audio_->refills();
       extras.frames_dropped = audio_->frames_dropped();
+      extras.frames_dropped_at_start = audio_->frames_dropped_at_start();
+      extras.max_wait_frames = audio_->max_wait_frames();
       extras.frames_adjusted = audio_->frames_adjusted();
     }
     std::fprintf(stderr, "%s", stats_.report(extras).c_str());
@@ -102,7 +104,7 @@ class WindowRun {
   void on_retrace(const pc::Vga& vga) {
     if (end_signal()) throw pc::MachineStop{"signal"};
     pacer_.run_ahead_until(pc::Vga::retrace_start_tick(vga.retrace_count() + 1));
-    stats_.retrace(vga.retrace_count(), audio_ ? audio_->queued_frames() : 0);
+    stats_.retrace(vga.retrace_count(), audio_ && audio_->playing() ? audio_->queued_frames() : 0);
     input_.on_retrace(vga.retrace_count());
     if (note_until_ && Presenter::Clock::now() >= *note_until_) {
       note_until_.reset();
