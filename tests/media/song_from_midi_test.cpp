@@ -128,8 +128,8 @@ TEST(FmBank, ReadsIbkAndSbiAndRefusesOtherFiles) {
   EXPECT_EQ(bank.programs[5].car_level, 8);
   EXPECT_EQ(bank.programs[127].feedback_connection, (127 + 10) & 0x0F);
 
-  std::vector<uint8_t> sbi = {'S', 'B', 'I', 0x1A};
-  sbi.resize(36, 0);
+  std::vector<uint8_t> sbi(36, 0);  // sized first: GCC 12 warns falsely on growing a 4-byte list
+  sbi[0] = 'S', sbi[1] = 'B', sbi[2] = 'I', sbi[3] = 0x1A;
   for (int i = 0; i < 16; ++i) sbi.push_back(static_cast<uint8_t>(0x10 + i));
   const auto one = media::read_fm_bank(sbi);
   EXPECT_EQ(one.programs[0].record(), one.programs[100].record());
