@@ -42,6 +42,7 @@ int cmd_demo(const Args& args);
 int cmd_check(const Args& args);
 int cmd_song(const Args& args);
 int cmd_voice(const Args& args);
+int cmd_icon(const Args& args);
 
 // True when args ask for help ("--help" or "-h" anywhere).
 bool wants_help(const Args& args);

@@ -30,6 +30,7 @@ constexpr Command kCommands[] = {
     {"voice", "encode any sound file as the speech sample, or decode one", cmd_voice},
     {"check", "read a game directory as the program does and report every problem", cmd_check},
     {"demo", "write the demo media set (all media, ZOLKVAR.DAT, zolkdata.PC) into a directory", cmd_demo},
+    {"icon", "write the program's icon in the hicolor sizes into a directory", cmd_icon},
 };
 
 void usage(FILE* out) {

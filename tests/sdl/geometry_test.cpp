@@ -72,5 +72,12 @@ TEST(ViewGeometry, TheWindowStartsAtAComfortableSize) {
   EXPECT_EQ(comfortable_scale(640, 480), 1);
 }
 
+TEST(ViewGeometry, AnAskedScaleIsKeptToWhatTheDesktopShows) {
+  EXPECT_EQ(largest_fitting_scale(1024, 768), 3);   // 960 x 720; 4 would be 1280 x 960
+  EXPECT_EQ(largest_fitting_scale(1920, 1050), 4);  // a panel takes 30 rows: 1280 x 960
+  EXPECT_EQ(largest_fitting_scale(3840, 2160), 9);  // 2880 x 2160
+  EXPECT_EQ(largest_fitting_scale(300, 200), 1);    // never below 1
+}
+
 }  // namespace
 }  // namespace host::sdl

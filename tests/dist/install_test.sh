@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The installation as a packager and a user meet it: `cmake --install` into a prefix of its
+# own, the files it must hold, both programs' --version, the manual pages (they render, and
+# name every option of every --help and every window key), the desktop entry, the icon's
+# sizes, the installed demo set running, and the Debian package cpack makes.
+# Usage: install_test.sh BUILD_DIR
+set -uo pipefail
+build=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
+
+for f in bin/zolk bin/zolktool share/man/man6/zolk.6 share/man/man1/zolktool.1 \
+         share/applications/zolk.desktop share/doc/zolk/README.md \
+         share/zolk/demo/zolkdata.PC share/zolk/demo/ZOLKVAR.DAT; do
+  [ -s "$prefix/$f" ] || fail "$f not installed"
+done
+for size in 16 22 24 32 48 64 128 256; do
+  png=$prefix/share/icons/hicolor/${size}x${size}/apps/zolk.png
+  if [ -s "$png" ]; then
+    # IHDR: width and height, big-endian, at bytes 16..23.
+    read -r w h < <(od -An -tu1 -j16 -N8 "$png" | awk '{print $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8}')
+    [ "$w x $h" = "$size x $size" ] || fail "icon ${size}x${size} is $w x $h"
+  else
+    fail "icon ${size}x${size} not installed"
+  fi
+done
+
+v1=$("$prefix/bin/zolk" --version) v2=$("$prefix/bin/zolktool" --version)
+[ "${v1#zolk }" = "${v2#zolktool }" ] || fail "versions differ: '$v1' and '$v2'"
+case $v1 in "zolk "[0-9]*.[0-9]*.[0-9]*) ;; *) fail "zolk --version: '$v1'" ;; esac
+grep -q -- "${v1#zolk }" "$prefix/share/man/man6/zolk.6" || fail "zolk.6 does not carry the version"
+
+# Every option a --help names is in the manual page (written there as \-\-name).
+in_page() { grep -qF -- "$(printf '%s' "$1" | sed 's/-/\\-/g')" "$2"; }
+for option in $("$prefix/bin/zolk" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+  in_page "$option" "$prefix/share/man/man6/zolk.6" || fail "zolk.6 lacks $option"
+done
+for key in F12 Ctrl+F5 Pause Alt+Enter Ctrl+F9 Ctrl+Q Ctrl+F11 Ctrl+F12 Esc; do
+  grep -qF "$key" "$prefix/share/man/man6/zolk.6" || fail "zolk.6 lacks the key $key"
+  "$prefix/bin/zolk" --help | grep -qF "$key" || fail "zolk --help lacks the key $key"
+done
+for setting in scale fullscreen volume capture-dir mute; do
+  "$prefix/bin/zolk" --help | grep -q "^  $setting = " || fail "zolk --help shows no '$setting =' line"
+done
+commands=$("$prefix/bin/zolktool" --help | awk '/^  [a-z]+ /{print $1}')
+[ -n "$commands" ] || fail "zolktool --help lists no command"
+for c in $commands; do
+  grep -qF "zolktool $c" "$prefix/share/man/man1/zolktool.1" || fail "zolktool.1 lacks the command $c"
+  for option in $("$prefix/bin/zolktool" "$c" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+    in_page "$option" "$prefix/share/man/man1/zolktool.1" || fail "zolktool.1 lacks $c $option"
+  done
+done
+
+if command -v man >/dev/null; then
+  for page in man6/zolk.6 man1/zolktool.1; do
+    MANWIDTH=80 man --warnings -l "$prefix/share/man/$page" >"$work/page.txt" 2>"$work/warnings.txt" ||
+      fail "man -l $page failed"
+    [ -s "$work/warnings.txt" ] && fail "man -l $page warns: $(head -3 "$work/warnings.txt")"
+    [ "$(wc -l <"$work/page.txt")" -gt 40 ] || fail "man -l $page rendered $(wc -l <"$work/page.txt") lines"
+  done
+else
+  echo "install_test: man is not installed; the pages' rendering is not checked"
+fi
+
+grep -qx "Path=$prefix/share/zolk/demo" "$prefix/share/applications/zolk.desktop" ||
+  fail "the desktop entry does not start in the installed demo set"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$prefix/share/applications/zolk.desktop" || fail "desktop-file-validate"
+else
+  echo "install_test: desktop-file-validate is not installed; the desktop entry is not validated"
+fi
+
+"$prefix/bin/zolktool" run "$prefix/share/zolk/demo" --summary "$work/run.json" >/dev/null 2>&1
+code=$?
+[ "$code" = 0 ] || fail "the installed demo set ends with $code"
+
+# The Debian package: its name, its dependencies from dpkg-shlibdeps, its files under /usr.
+if command -v dpkg-shlibdeps >/dev/null && command -v cpack >/dev/null; then
+  (cd "$build" && cpack -G DEB -B "$work/package") >"$work/cpack.log" 2>&1 || { tail "$work/cpack.log"; fail "cpack"; }
+  deb=$(ls "$work"/package/zolk_*.deb 2>/dev/null | head -1)
+  if [ -n "$deb" ]; then
+    depends=$(dpkg-deb -f "$deb" Depends)
+    case $depends in *libsdl2-2.0-0*libstdc++6*) ;; *) fail "package depends on: $depends" ;; esac
+    dpkg-deb -c "$deb" >"$work/contents.txt"
+    grep -q ' ./usr/bin/zolk$' "$work/contents.txt" || fail "no /usr/bin/zolk in the package"
+    dpkg-deb -x "$deb" "$work/unpacked"
+    grep -qx "Path=/usr/share/zolk/demo" "$work/unpacked/usr/share/applications/zolk.desktop" ||
+      fail "the package's desktop entry: $(grep Path "$work/unpacked/usr/share/applications/zolk.desktop")"
+  else
+    fail "cpack made no zolk_*.deb"
+  fi
+else
+  echo "install_test: dpkg-shlibdeps is not installed; the Debian package is not made"
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "install_test: $failures failed"
+  exit 1
+fi
+echo "install_test: all passed"
