@@ -104,11 +104,17 @@ if [ -f "$shots/zolk0003.png" ]; then
   cmp -s "$shots/zolk0002.png" "$shots/zolk0003.png" && fail "the quick click did not start the gallery"
 fi
 
-# 2. --capture-dir over the settings file; a taken name is never written over.
+# 2. --capture-dir over the settings file; a taken name is never written over. A scale the
+#    desktop (1024 x 768) cannot show is lowered to one it can, and the window is on screen.
 echo "capture-dir = ~/elsewhere" >>"$XDG_CONFIG_HOME/zolk/zolk.conf"
 mkdir -p "$work/mine"
 echo keep >"$work/mine/zolk0001.png"
-start "$work/game" --capture-dir "$work/mine"
+start "$work/game" --capture-dir "$work/mine" --scale 8
+geometry=$(xdotool getwindowgeometry "$window")
+case $geometry in *"Geometry: 960x720"*) ;; *) fail "--scale 8 on 1024 x 768: $geometry" ;; esac
+read -r x y < <(sed -n 's/.*Position: \([-0-9]*\),\([-0-9]*\).*/\1 \2/p' <<<"$geometry")
+[ "${x:--1}" -ge 0 ] && [ "${y:--1}" -ge 0 ] || fail "window off screen: $geometry"
+grep -q "does not fit the desktop" "$work/zolk.log" || fail "the lowered scale was not said"
 key F12; sleep 0.5
 key ctrl+q
 finish 5
