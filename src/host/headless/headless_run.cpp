@@ -77,6 +77,10 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
   result.voice_calls = m.trace().seq(pc::trace_key::kVoiceCalls);
   result.timer_writes = m.trace().seq(pc::trace_key::kTimerWrites);
   result.mode_sets = m.trace().seq(pc::trace_key::kModeSets);
+  result.fx_calls_total = m.trace().recorded(pc::trace_key::kFxCalls);
+  result.voice_calls_total = m.trace().recorded(pc::trace_key::kVoiceCalls);
+  result.timer_writes_total = m.trace().recorded(pc::trace_key::kTimerWrites);
+  result.mode_sets_total = m.trace().recorded(pc::trace_key::kModeSets);
   return result;
 }
 
@@ -122,10 +126,15 @@ std::string summary_json(const HeadlessResult& r) {
     o << (i ? ",\n    " : "\n    ") << json_string(r.text_screen[i]);
   o << "\n  ],\n";
   o << "  \"fx_resident\": " << (r.fx_resident ? "true" : "false") << ",\n";
+  // The lists hold at most the trace's first values; the totals count them all.
   o << "  \"fx_calls\": " << json_array(r.fx_calls) << ",\n";
+  o << "  \"fx_calls_total\": " << r.fx_calls_total << ",\n";
   o << "  \"voice_calls\": " << json_array(r.voice_calls) << ",\n";
+  o << "  \"voice_calls_total\": " << r.voice_calls_total << ",\n";
   o << "  \"timer_writes\": " << json_array(r.timer_writes) << ",\n";
-  o << "  \"mode_sets\": " << json_array(r.mode_sets) << "\n";
+  o << "  \"timer_writes_total\": " << r.timer_writes_total << ",\n";
+  o << "  \"mode_sets\": " << json_array(r.mode_sets) << ",\n";
+  o << "  \"mode_sets_total\": " << r.mode_sets_total << "\n";
   o << "}\n";
   return o.str();
 }
