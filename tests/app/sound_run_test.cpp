@@ -13,7 +13,6 @@ using testing_support::MediaRun;
 using testing_support::Timeline;
 
 constexpr uint16_t kKeyQ = 0x1071;
-constexpr uint16_t kKeyEsc = 0x011B;
 
 // Four seconds of speech: it outlasts the fade-in of 224 retraces by about 56.
 media::TestMediaSpec long_speech() {

@@ -10,7 +10,6 @@ namespace {
 using testing_support::MediaRun;
 using testing_support::Timeline;
 
-constexpr uint16_t kKeyQ = 0x1071;
 constexpr uint16_t kKeyEnter = 0x1C0D;
 constexpr uint16_t kKeyEsc = 0x011B;
 constexpr uint16_t kKeyRight = 0x4D00;
