@@ -102,6 +102,7 @@ const fs::path& demo_dir() {
 struct Recorded {
   host::HeadlessResult result;
   std::map<uint64_t, pc::Frame> frames;  // the frames asked for, by retrace
+  uint64_t text_frames_after_graphics = 0;
 };
 
 // A run of `game` recorded into `video`, keeping the frames at the retraces in `keep` (and, with
@@ -122,6 +123,7 @@ Recorded record(const fs::path& game, const fs::path& video, uint64_t max_retrac
     for (uint64_t k : keep)
       if (k == f.retrace) out.frames[k] = f;
     seen_graphics |= !f.text;
+    out.text_frames_after_graphics += seen_graphics && f.text;
     if (keep_text && f.text && seen_graphics && !kept_text) {
       out.frames[f.retrace] = f;
       kept_text = true;
@@ -276,6 +278,8 @@ TEST(Recording, AMissingFileShowsTheGermanMessageOnTheTextScreenAndEndsWithCode3
   bool message = false;
   for (const auto& r : rows) message |= r.find(missing + ": Datei nicht gefunden") != std::string::npos;
   EXPECT_TRUE(message);
+  // The message waits for a key; a recording answers it after 3 s, so it can be read.
+  EXPECT_GE(gif_run.text_frames_after_graphics, host::video::kKeyWaitRetraces);
   // Both kinds show the text screen as the window draws it.
   const GifPlayback g = play_gif(out.path() / "fatal.gif");
   const uint64_t odd = at % 2 ? at : at + 1;  // the GIF keeps odd retraces

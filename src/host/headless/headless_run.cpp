@@ -43,7 +43,7 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
     if (auto* mixer = m.find_device<pc::Mixer>()) mixer->set_sink(options.audio_sink);
   }
 
-  ScriptPlayer player(m, options.script);
+  ScriptPlayer player(m, options.script, {}, options.unscripted_enter_after_retraces);
   m.vga().add_retrace_listener([&](const pc::Vga& vga) {
     uint64_t n = vga.retrace_count();
     const bool sink_wants = options.frame_sink && options.frame_sink_every && n % options.frame_sink_every == 0;

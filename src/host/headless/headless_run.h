@@ -23,6 +23,8 @@ struct HeadlessOptions {
   std::vector<std::string> program_args;
   std::vector<ScriptEvent> script;
   uint64_t max_retraces = 0;  // 0: no limit
+  // A blocking key read with no scripted key left gets Enter this many retraces later.
+  uint64_t unscripted_enter_after_retraces = 1;
   // Frames wanted: retrace number -> receiver, called with the frame as shown at its start.
   std::vector<std::pair<uint64_t, std::function<void(const pc::Frame&)>>> shots;
   // Receives every frame whose retrace number is a multiple of frame_sink_every.

@@ -1,5 +1,7 @@
 #include "host/headless/script_player.h"
 
+#include <algorithm>
+
 #include "host/keys.h"
 #include "pc/bios_keyboard.h"
 #include "pc/machine.h"
@@ -7,8 +9,9 @@
 
 namespace host {
 
-ScriptPlayer::ScriptPlayer(pc::Machine& machine, const std::vector<ScriptEvent>& events, Probe probe)
-    : m_(machine), events_(events), probe_(std::move(probe)) {
+ScriptPlayer::ScriptPlayer(pc::Machine& machine, const std::vector<ScriptEvent>& events, Probe probe,
+                           uint64_t enter_after_retraces)
+    : m_(machine), events_(events), probe_(std::move(probe)), enter_after_retraces_(std::max<uint64_t>(enter_after_retraces, 1)) {
   for (const auto& e : events_) keys_left_ += e.kind == ScriptEvent::Kind::kKey;
   m_.device<pc::BiosKeyboard>().set_empty_wait_listener([this] {
     if (keys_left_ == 0) enter_pending_ = true;
@@ -18,8 +21,12 @@ ScriptPlayer::ScriptPlayer(pc::Machine& machine, const std::vector<ScriptEvent>&
 
 void ScriptPlayer::on_retrace(uint64_t n) {
   if (enter_pending_) {
-    enter_pending_ = false;
-    m_.device<pc::BiosKeyboard>().push_key(kKeyEnter);
+    if (enter_at_ == 0) enter_at_ = n + enter_after_retraces_ - 1;
+    if (n >= enter_at_) {
+      enter_pending_ = false;
+      enter_at_ = 0;
+      m_.device<pc::BiosKeyboard>().push_key(kKeyEnter);
+    }
   }
   deliver(n);
   if (probe_) probe_(n);

@@ -1,6 +1,7 @@
 // Delivers a key script to a machine at its retraces: keys into the BIOS keyboard buffer,
 // mouse movements and buttons to the mouse driver (ignored without one). A blocking key read
-// with no scripted key left gets Enter one retrace later, so a run never waits forever.
+// with no scripted key left gets Enter at a later retrace (the next one unless told), so a run
+// never waits forever.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,8 @@ class ScriptPlayer {
   using Probe = std::function<void(uint64_t retrace)>;
 
   // `events` sorted by retrace, kept by reference; input due at retrace 0 is delivered now.
-  ScriptPlayer(pc::Machine& machine, const std::vector<ScriptEvent>& events, Probe probe = {});
+  ScriptPlayer(pc::Machine& machine, const std::vector<ScriptEvent>& events, Probe probe = {},
+               uint64_t enter_after_retraces = 1);
 
   // At the start of retrace `n`.
   void on_retrace(uint64_t n);
@@ -34,7 +36,9 @@ class ScriptPlayer {
   Probe probe_;
   size_t next_ = 0;
   size_t keys_left_ = 0;
+  uint64_t enter_after_retraces_;
   bool enter_pending_ = false;
+  uint64_t enter_at_ = 0;  // the retrace the pending Enter is pushed at, once known
 };
 
 }  // namespace host

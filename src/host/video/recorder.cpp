@@ -63,6 +63,9 @@ VideoRecorder::~VideoRecorder() = default;
 void VideoRecorder::attach(HeadlessOptions& run) {
   run.frame_sink = [this](const pc::Frame& f) { on_frame(f); };
   run.frame_sink_every = 1;
+  // A message that waits for a key stays on screen long enough to be read, as a person would
+  // read it before pressing one, instead of being answered at the next retrace.
+  run.unscripted_enter_after_retraces = std::max<uint64_t>(run.unscripted_enter_after_retraces, kKeyWaitRetraces);
   if (mp4_) {
     run.machine.audio_rate_hz = kVideoAudioRateHz;
     run.audio_sink = [this](const int16_t* s, size_t n) { on_sound(s, n); };

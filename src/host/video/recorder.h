@@ -26,6 +26,8 @@ std::optional<VideoKind> video_kind(const std::string& path);
 inline constexpr int kRetraceRateNum = 125875, kRetraceRateDen = 1796;
 inline constexpr uint32_t kVideoAudioRateHz = 48000;
 inline constexpr int kGifRetracesPerImage = 2;
+// How long a key wait without a scripted key lasts in a recording: 3 seconds.
+inline constexpr uint64_t kKeyWaitRetraces = 210;
 
 struct VideoOptions {
   std::string path;
@@ -40,7 +42,8 @@ class VideoRecorder {
   explicit VideoRecorder(VideoOptions options);
   ~VideoRecorder();
 
-  // Sets the run up to feed the recording (every frame, the sound at 48 000 Hz for MP4).
+  // Sets the run up to feed the recording (every frame, the sound at 48 000 Hz for MP4), and
+  // answers a key wait without a scripted key after 3 seconds instead of at once.
   void attach(HeadlessOptions& run);
   void on_frame(const pc::Frame& frame);
   void on_sound(const int16_t* interleaved, size_t frames);
