@@ -23,7 +23,7 @@ void decode(benchmark::State& state, uint16_t rows, uint16_t y) {
   const pc::FarPtr dest = host.block(0x10000);
   host.mem().copy_in(src.linear(), image.data(), image.size());
   for (auto _ : state) {
-    zolk::decode_frame(host.program, src, 0, y, 1, 1, dest.seg);
+    zolk::decode_frame(host.mem(), src, 0, y, 1, 1, dest.seg);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * rows);

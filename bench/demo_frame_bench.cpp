@@ -27,7 +27,7 @@ void decode(benchmark::State& state, const std::vector<uint8_t>& ani) {
   const pc::FarPtr dest = host.block(0x10000);
   host.mem().copy_in(src.linear(), image.data(), image.size());
   for (auto _ : state) {
-    zolk::decode_frame(host.program, src, 0, 32, 1, 1, dest.seg);
+    zolk::decode_frame(host.mem(), src, 0, 32, 1, 1, dest.seg);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBandBytes));

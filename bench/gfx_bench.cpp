@@ -39,7 +39,7 @@ void report(benchmark::State& state, size_t pixels, size_t image_bytes) {
 void frame(benchmark::State& state, uint16_t x, uint16_t y, int16_t num, int16_t den, size_t pixels) {
   Drawing d(320, 112);
   for (auto _ : state) {
-    zolk::decode_frame(d.host.program, d.src, x, y, num, den, d.dest.seg);
+    zolk::decode_frame(d.host.mem(), d.src, x, y, num, den, d.dest.seg);
     benchmark::ClobberMemory();
   }
   report(state, pixels, d.image_bytes);
@@ -48,7 +48,7 @@ void frame(benchmark::State& state, uint16_t x, uint16_t y, int16_t num, int16_t
 void sprite(benchmark::State& state, uint16_t x, uint16_t y, uint16_t right, size_t pixels) {
   Drawing d(16, 16);
   for (auto _ : state) {
-    zolk::draw_sprite(d.host.program, d.src, x, y, 1, 1, 0, right, 0, 199, d.dest.seg);
+    zolk::draw_sprite(d.host.mem(), d.src, x, y, 1, 1, 0, right, 0, 199, d.dest.seg);
     benchmark::ClobberMemory();
   }
   report(state, pixels, d.image_bytes);

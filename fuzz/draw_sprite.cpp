@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   guards.add(m, dest + (bottom + 1u) * 320, 0x10000 - (bottom + 1u) * 320,
              "the rows below the clip rectangle and the destination past 64000 bytes");
 
-  zolk::draw_sprite(s.host.program, {s.source.seg, offset}, x, y, scale_num, scale_den, left, right,
+  zolk::draw_sprite(s.host.mem(), {s.source.seg, offset}, x, y, scale_num, scale_den, left, right,
                     top, bottom, s.dest.seg);
   guards.check(m);
   return 0;

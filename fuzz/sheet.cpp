@@ -26,13 +26,13 @@ struct Setup {
 };
 
 void zoom(zolk::Program& p, pc::FarPtr image, pc::FarPtr size_out) {
-  zolk::pksc_size(p, image, size_out, size_out + 2);
+  zolk::pksc_size(p.mem(), image, size_out, size_out + 2);
   const auto w = static_cast<int16_t>(p.mem().read16(size_out));
   const auto h = static_cast<int16_t>(p.mem().read16(size_out + 2));
   for (int16_t step : kZoomStepsDrawn) {
     const auto sw = static_cast<int16_t>(static_cast<int16_t>(w * step) / kZoomSteps);
     const auto sh = static_cast<int16_t>(static_cast<int16_t>(h * step) / kZoomSteps);
-    zolk::decode_frame(p, image, static_cast<uint16_t>((320 - sw) >> 1), static_cast<uint16_t>((176 - sh) >> 1),
+    zolk::decode_frame(p.mem(), image, static_cast<uint16_t>((320 - sw) >> 1), static_cast<uint16_t>((176 - sh) >> 1),
                        step, kZoomSteps, kVideo);
   }
 }
@@ -52,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const int16_t places[][2] = {{0, 0}, {160, 100}, {312, 192}, {-8, -8}, {319, 199}};
   for (uint16_t i = 0; i < 8; ++i) {
-    const pc::FarPtr img = zolk::sheet_image(p, s.sheet.seg, i);
+    const pc::FarPtr img = zolk::sheet_image(p.mem(), s.sheet.seg, i);
     for (const auto& at : places)
-      zolk::draw_sprite(p, img, static_cast<uint16_t>(at[0]), static_cast<uint16_t>(at[1]), 1, 1, 0, 319, 0, 199,
+      zolk::draw_sprite(p.mem(), img, static_cast<uint16_t>(at[0]), static_cast<uint16_t>(at[1]), 1, 1, 0, 319, 0, 199,
                         kVideo);
     zoom(p, img, s.size_out);
   }

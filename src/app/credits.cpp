@@ -34,7 +34,7 @@ void copy_band(Program& p, uint16_t from_seg, uint16_t to_seg) {
 }
 
 void draw_backdrop(Program& p) {
-  decode_frame(p, ani_frame_near(p, p.title.backdrop_anim, 1), 0, kFrameY, 1, 1, kVideoSegment);
+  decode_frame(p.mem(), ani_frame_near(p, p.title.backdrop_anim, 1), 0, kFrameY, 1, 1, kVideoSegment);
 }
 
 }  // namespace
@@ -51,9 +51,9 @@ void credits_step(Program& p, pc::FarPtr corner, pc::FarPtr background, uint16_t
   p.mem().fill(frame.get().linear(), 0, kScreenBytes);
   const CornerPlacement& at = kCornerPlacements[p.credits.corner_index];
   for (uint16_t k = 1; k + 2 <= n; ++k) {
-    decode_frame(p, ani_frame_near(p, background, k), 0, kFrameY, 1, 1, frame_seg);
+    decode_frame(p.mem(), ani_frame_near(p, background, k), 0, kFrameY, 1, 1, frame_seg);
     copy_band(p, frame_seg, offscreen_seg);
-    decode_frame(p, ani_frame_near(p, corner, k), static_cast<uint16_t>(at.x),
+    decode_frame(p.mem(), ani_frame_near(p, corner, k), static_cast<uint16_t>(at.x),
                  static_cast<uint16_t>(at.y), at.scale_num, at.scale_den, offscreen_seg);
     wait_retrace(p);
     copy_band(p, offscreen_seg, kVideoSegment);
@@ -70,7 +70,7 @@ void zoom_image(Program& p, pc::FarPtr image) {
   p.mem().copy_in(pc::FarPtr{p.screen.offscreen_segment, 0}.linear(),
                   p.mem().host(pc::FarPtr{kVideoSegment, 0}.linear(), kScreenBytes), kScreenBytes);
   if (c.zoom_size.is_null()) c.zoom_size = p.rt.static_alloc(4);
-  pksc_size(p, image, c.zoom_size, c.zoom_size + 2);
+  pksc_size(p.mem(), image, c.zoom_size, c.zoom_size + 2);
   const auto w = static_cast<int16_t>(p.mem().read16(c.zoom_size));
   const auto h = static_cast<int16_t>(p.mem().read16(c.zoom_size + 2));
   wait_retrace(p);
@@ -79,7 +79,7 @@ void zoom_image(Program& p, pc::FarPtr image) {
     const auto sh = static_cast<int16_t>(static_cast<int16_t>(h * s) / kZoomSteps);
     const auto x = static_cast<int16_t>((320 - sw) >> 1);
     const auto y = static_cast<int16_t>((176 - sh) >> 1);
-    decode_frame(p, image, static_cast<uint16_t>(x), static_cast<uint16_t>(y), s, kZoomSteps,
+    decode_frame(p.mem(), image, static_cast<uint16_t>(x), static_cast<uint16_t>(y), s, kZoomSteps,
                  kVideoSegment);
     if (s == kZoomSteps)
       for (int i = 0; i < kZoomHoldRetraces; ++i) wait_retrace(p);
@@ -104,7 +104,7 @@ void credits_sequence(Program& p) {
       credits_step(p, t.corner_anim, t.backdrop_anim, r == 0 ? 1 : 0);
       draw_backdrop(p);
       const Stage& stage = kStages[r];
-      zoom_image(p, sheet_image(p, (stage.crd ? c.crd_sheet : c.txt_sheet).seg, stage.image));
+      zoom_image(p, sheet_image(p.mem(), (stage.crd ? c.crd_sheet : c.txt_sheet).seg, stage.image));
     }
     if (p.fx.fx_present) fx_call(p, kFxFadeMusic);
     fade_out(p, ani_palette(p, t.corner_anim));

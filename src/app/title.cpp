@@ -44,7 +44,7 @@ void erase_pointer(Program& p) {
 }
 
 void draw_backdrop(Program& p) {
-  decode_frame(p, ani_frame_near(p, p.title.backdrop_anim, 1), 0, kFrameY, 1, 1, kVideoSegment);
+  decode_frame(p.mem(), ani_frame_near(p, p.title.backdrop_anim, 1), 0, kFrameY, 1, 1, kVideoSegment);
 }
 
 void set_up(Program& p) {
@@ -102,7 +102,7 @@ Outcome frame_loop(Program& p) {
       t.px = static_cast<int16_t>(x - 8);
       t.py = static_cast<int16_t>(y - 8);
     }
-    draw_sprite(p, sheet_image(p, t.ptr_sheet.seg, image), static_cast<uint16_t>(t.px),
+    draw_sprite(p.mem(), sheet_image(p.mem(), t.ptr_sheet.seg, image), static_cast<uint16_t>(t.px),
                 static_cast<uint16_t>(t.py), 1, 1, 0, 319, 0, 199, kVideoSegment);
 
     if (++t.title_frames == kTitleFrameLimit) return Outcome::kCredits;
@@ -135,16 +135,16 @@ void showcase_end(Program& p) {
 void showcase_2(Program& p) {
   TitleState& t = p.title;
   showcase_start(p);
-  zoom_image(p, sheet_image(p, t.lbs_sheet.seg, 0));
+  zoom_image(p, sheet_image(p.mem(), t.lbs_sheet.seg, 0));
   credits_step(p, t.corner_anim, t.backdrop_anim, 0);
   draw_backdrop(p);
-  zoom_image(p, sheet_image(p, t.lbs_sheet.seg, 1));
+  zoom_image(p, sheet_image(p.mem(), t.lbs_sheet.seg, 1));
   showcase_end(p);
 }
 
 void showcase_3(Program& p) {
   showcase_start(p);
-  zoom_image(p, sheet_image(p, p.title.adg_sheet.seg, 0));
+  zoom_image(p, sheet_image(p.mem(), p.title.adg_sheet.seg, 0));
   showcase_end(p);
 }
 

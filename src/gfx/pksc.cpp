@@ -1,6 +1,5 @@
 #include "gfx/pksc.h"
 
-#include "app/program.h"
 #include "gfx/pksc_ops.h"
 
 namespace zolk {
@@ -25,44 +24,14 @@ void unscaled_loop(Stream s, uint8_t* dest, uint16_t w, uint16_t r, uint16_t row
     w = advance<kMirror>(w, n);
     return true;
   };
-  while (s.more()) {
-    const uint8_t op = s.next();
-    switch (kOpClasses[op]) {
-      case kShortCopy:
-        if (!copy(short_copy_count(op))) return;
-        break;
-      case kShortFill:
-        if (!fill(short_fill_count(op))) return;
-        break;
-      case kShortSkip:
-        w = advance<kMirror>(w, short_skip_count(op));
-        break;
-      case kLongCopy:
-        if (!s.has(1) || !copy(s.next() + kLongRunBase)) return;
-        break;
-      case kLongFill:
-        if (!s.has(1) || !fill(s.next() + kLongRunBase)) return;
-        break;
-      case kLongSkip:
-        if (!s.has(1)) return;
-        w = advance<kMirror>(w, s.next() + kLongRunBase);
-        break;
-      case kRow8:
-      case kRow16:
-        r = static_cast<uint16_t>(r + row_step);
-        w = r;
-        s.pos += op == kRow8 ? 1 : 2;  // the row's length is not needed
-        break;
-      case kStepOver:
-        if (!s.has(1)) return;
-        s.pos += s.next();
-        break;
-      case kEnd:
-        return;
-      default:
-        break;
-    }
-  }
+  auto skip = [&](uint32_t n) { w = advance<kMirror>(w, n); };
+  auto row = [&](uint32_t operand_bytes) {
+    r = static_cast<uint16_t>(r + row_step);
+    w = r;
+    s.pos += operand_bytes;  // the row's length is not needed
+    return true;
+  };
+  run_opcodes(s, copy, fill, skip, row);
 }
 
 // Reduced: each source pixel and row is drawn when the keep mask selects it; fills and
@@ -70,7 +39,7 @@ void unscaled_loop(Stream s, uint8_t* dest, uint16_t w, uint16_t r, uint16_t row
 template <bool kMirror>
 void scaled_loop(Stream s, uint8_t* dest, uint16_t r, uint16_t row_step, const Reduction& red) {
   uint16_t w = r;
-  uint16_t row = 0, col = 0;  // counters modulo b
+  uint16_t row_n = 0, col = 0;  // counters modulo b
   // A copy visits only its kept pixels, jumping over the dropped ones by the mask's gaps.
   auto copy = [&](uint32_t n) {
     if (!s.has(n)) return false;
@@ -96,72 +65,38 @@ void scaled_loop(Stream s, uint8_t* dest, uint16_t r, uint16_t row_step, const R
     return true;
   };
   auto skip = [&](uint32_t n) { w = advance<kMirror>(w, red.count_kept(&col, n)); };
-  while (s.more()) {
-    const uint8_t op = s.next();
-    switch (kOpClasses[op]) {
-      case kShortCopy:
-        if (!copy(short_copy_count(op))) return;
-        break;
-      case kShortFill:
-        if (!fill(short_fill_count(op))) return;
-        break;
-      case kShortSkip:
-        skip(short_skip_count(op));
-        break;
-      case kLongCopy:
-        if (!s.has(1) || !copy(s.next() + kLongRunBase)) return;
-        break;
-      case kLongFill:
-        if (!s.has(1) || !fill(s.next() + kLongRunBase)) return;
-        break;
-      case kLongSkip:
-        if (!s.has(1)) return;
-        skip(s.next() + kLongRunBase);
-        break;
-      case kRow8:
-      case kRow16: {
-        const uint32_t operand_bytes = op == kRow8 ? 1 : 2;
-        if (red.kept(row)) {
-          r = static_cast<uint16_t>(r + row_step);
-          w = r;
-          s.pos += operand_bytes;
-        } else {
-          // A dropped row's data is stepped over by its length, never decoded.
-          if (!s.has(operand_bytes)) return;
-          const uint32_t length = op == kRow8 ? s.next() : s.next16();
-          s.pos += length;
-        }
-        row = red.next(row);
-        col = 0;
-        break;
-      }
-      case kStepOver:
-        if (!s.has(1)) return;
-        s.pos += s.next();
-        break;
-      case kEnd:
-        return;
-      default:
-        break;
+  auto row = [&](uint32_t operand_bytes) {
+    if (red.kept(row_n)) {
+      r = static_cast<uint16_t>(r + row_step);
+      w = r;
+      s.pos += operand_bytes;
+    } else {
+      // A dropped row's data is stepped over by its length, never decoded.
+      if (!s.has(operand_bytes)) return false;
+      const uint32_t length = operand_bytes == 1 ? s.next() : s.next16();
+      s.pos += length;
     }
-  }
+    row_n = red.next(row_n);
+    col = 0;
+    return true;
+  };
+  run_opcodes(s, copy, fill, skip, row);
 }
 
 }  // namespace
 
-void pksc_size(Program& p, pc::FarPtr image, pc::FarPtr width, pc::FarPtr height) {
-  pc::Memory& m = p.mem();
+void pksc_size(pc::Memory& m, pc::FarPtr image, pc::FarPtr width, pc::FarPtr height) {
   const bool ok = m.read8(image) == 'P' && m.read8(image + 1) == 'K' && m.read8(image + 2) == 'S' &&
                   m.read8(image + 3) == 'C' && m.read8(image + 4) == 0x07;
   m.write16(width, ok ? m.read16(image + 6) : uint16_t{0xFFFF});
   m.write16(height, ok ? m.read16(image + 8) : uint16_t{0xFFFF});
 }
 
-void decode_frame(Program& p, pc::FarPtr image, uint16_t x, uint16_t y, int16_t scale_num,
+void decode_frame(pc::Memory& m, pc::FarPtr image, uint16_t x, uint16_t y, int16_t scale_num,
                   int16_t scale_den, uint16_t dest_segment) {
   const auto p0 = static_cast<uint16_t>(y * kRowBytes + x);
   const uint32_t window = 0x10000u - image.off;
-  Stream s{p.mem().host(image.linear(), window), 4, window};
+  Stream s{m.host(image.linear(), window), 4, window};
   if (!has_magic(s)) return;
   if (scale_num == 0 || scale_den == 0) return;
   const bool flip = scale_num < 0;
@@ -169,7 +104,7 @@ void decode_frame(Program& p, pc::FarPtr image, uint16_t x, uint16_t y, int16_t 
   const uint16_t num = magnitude(scale_num);
   const uint16_t den = magnitude(scale_den);
   const auto row_step = static_cast<uint16_t>(flip ? -kRowBytes : kRowBytes);
-  uint8_t* dest = p.mem().host(uint32_t{dest_segment} << 4, 0x10000);
+  uint8_t* dest = m.host(uint32_t{dest_segment} << 4, 0x10000);
 
   if (num == den) {
     // The first row opcode moves to row y.
@@ -185,9 +120,9 @@ void decode_frame(Program& p, pc::FarPtr image, uint16_t x, uint16_t y, int16_t 
   else scaled_loop<false>(s, dest, p0, row_step, red);
 }
 
-pc::FarPtr sheet_image(Program& p, uint16_t sheet_segment, uint16_t index) {
+pc::FarPtr sheet_image(const pc::Memory& m, uint16_t sheet_segment, uint16_t index) {
   const pc::FarPtr sheet{sheet_segment, 0};
-  return {sheet_segment, p.mem().read16(sheet + index * 2)};
+  return {sheet_segment, m.read16(sheet + index * 2)};
 }
 
 }  // namespace zolk

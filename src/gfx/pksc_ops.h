@@ -64,6 +64,56 @@ struct Stream {
   }
 };
 
+// The one opcode dispatch of the decoders: reads opcodes and their operands from `s` and
+// hands each run to the decoder's handlers, which return false to end the image (a run past
+// the stream's end, the last row drawn):
+//   copy(n)  n literal pixels at s.pos (the handler checks and steps over them)
+//   fill(n)  n pixels of the byte at s.pos (the handler checks and reads it)
+//   skip(n)  n transparent pixels
+//   row(k)   a row opcode whose length operand takes k bytes at s.pos (1 or 2)
+// Step-over and end opcodes are handled here; opcodes 05h, 06h and 09h..0Fh do nothing.
+template <class Copy, class Fill, class Skip, class Row>
+inline void run_opcodes(Stream& s, Copy& copy, Fill& fill, Skip& skip, Row& row) {
+  while (s.more()) {
+    const uint8_t op = s.next();
+    switch (kOpClasses[op]) {
+      case kShortCopy:
+        if (!copy(short_copy_count(op))) return;
+        break;
+      case kShortFill:
+        if (!fill(short_fill_count(op))) return;
+        break;
+      case kShortSkip:
+        skip(short_skip_count(op));
+        break;
+      case kLongCopy:
+        if (!s.has(1) || !copy(s.next() + kLongRunBase)) return;
+        break;
+      case kLongFill:
+        if (!s.has(1) || !fill(s.next() + kLongRunBase)) return;
+        break;
+      case kLongSkip:
+        if (!s.has(1)) return;
+        skip(s.next() + kLongRunBase);
+        break;
+      case kRow8:
+        if (!row(1u)) return;
+        break;
+      case kRow16:
+        if (!row(2u)) return;
+        break;
+      case kStepOver:
+        if (!s.has(1)) return;
+        s.pos += s.next();
+        break;
+      case kEnd:
+        return;
+      default:
+        break;
+    }
+  }
+}
+
 inline bool has_magic(const Stream& s) {
   return s.end >= 4 && s.bytes[0] == 'P' && s.bytes[1] == 'K' && s.bytes[2] == 'S' && s.bytes[3] == 'C';
 }

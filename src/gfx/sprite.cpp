@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/program.h"
 #include "gfx/pksc_ops.h"
 
 namespace zolk {
@@ -73,63 +72,30 @@ void clipped_unscaled_loop(Stream s, uint8_t* dest, uint16_t w, uint16_t r, uint
     Part part = clip_run(n);
     w = advance<kMirror>(w, part.count);
   };
-  while (s.more()) {
-    const uint8_t op = s.next();
-    switch (kOpClasses[op]) {
-      case kShortCopy:
-        if (!copy(short_copy_count(op))) return;
-        break;
-      case kShortFill:
-        if (!fill(short_fill_count(op))) return;
-        break;
-      case kShortSkip:
-        skip(short_skip_count(op));
-        break;
-      case kLongCopy:
-        if (!s.has(1) || !copy(s.next() + kLongRunBase)) return;
-        break;
-      case kLongFill:
-        if (!s.has(1) || !fill(s.next() + kLongRunBase)) return;
-        break;
-      case kLongSkip:
-        if (!s.has(1)) return;
-        skip(s.next() + kLongRunBase);
-        break;
-      case kRow8:
-      case kRow16: {
-        const uint32_t operand_bytes = op == kRow8 ? 1 : 2;
-        c.width_left = c.top_skip > 0 ? 0 : c.width_reset;  // a row above draws nothing
-        c.left_skip = c.left_reset;
-        r = static_cast<uint16_t>(r + row_step);
-        w = r;
-        if (c.top_skip > 0) {
-          --c.top_skip;
-          if (!s.has(operand_bytes)) return;
-          const uint32_t length = op == kRow8 ? s.next() : s.next16();
-          s.pos += length;
-        } else {
-          if (--c.rows_left == 0) return;
-          s.pos += operand_bytes;
-        }
-        break;
-      }
-      case kStepOver:
-        if (!s.has(1)) return;
-        s.pos += s.next();
-        break;
-      case kEnd:
-        return;
-      default:
-        break;
+  auto row = [&](uint32_t operand_bytes) {
+    c.width_left = c.top_skip > 0 ? 0 : c.width_reset;  // a row above draws nothing
+    c.left_skip = c.left_reset;
+    r = static_cast<uint16_t>(r + row_step);
+    w = r;
+    if (c.top_skip > 0) {
+      --c.top_skip;
+      if (!s.has(operand_bytes)) return false;
+      const uint32_t length = operand_bytes == 1 ? s.next() : s.next16();
+      s.pos += length;
+    } else {
+      if (--c.rows_left == 0) return false;
+      s.pos += operand_bytes;
     }
-  }
+    return true;
+  };
+  run_opcodes(s, copy, fill, skip, row);
 }
 
 // Reduced: every source pixel is tested against the keep mask and the clip in turn.
 template <bool kMirror>
 void clipped_scaled_loop(Stream s, uint8_t* dest, uint16_t w, uint16_t r, uint16_t row_step, Clip c,
                          const Reduction& red) {
-  uint16_t row = 0, col = 0;  // counters modulo b
+  uint16_t row_n = 0, col = 0;  // counters modulo b
   // Passes one source pixel through the mask and the clip; true when it is to be written at
   // w (the caller writes, then calls drawn()).
   auto visible = [&]() {
@@ -171,68 +137,35 @@ void clipped_scaled_loop(Stream s, uint8_t* dest, uint16_t w, uint16_t r, uint16
     for (uint32_t i = 0; i < n && c.width_left != 0; ++i)
       if (visible()) drawn();
   };
-  while (s.more()) {
-    const uint8_t op = s.next();
-    switch (kOpClasses[op]) {
-      case kShortCopy:
-        if (!copy(short_copy_count(op))) return;
-        break;
-      case kShortFill:
-        if (!fill(short_fill_count(op))) return;
-        break;
-      case kShortSkip:
-        skip(short_skip_count(op));
-        break;
-      case kLongCopy:
-        if (!s.has(1) || !copy(s.next() + kLongRunBase)) return;
-        break;
-      case kLongFill:
-        if (!s.has(1) || !fill(s.next() + kLongRunBase)) return;
-        break;
-      case kLongSkip:
-        if (!s.has(1)) return;
-        skip(s.next() + kLongRunBase);
-        break;
-      case kRow8:
-      case kRow16: {
-        const uint32_t operand_bytes = op == kRow8 ? 1 : 2;
-        c.width_left = c.width_reset;
-        c.left_skip = c.left_reset;
-        const bool kept = red.kept(row);
-        row = red.next(row);
-        col = 0;
-        const bool hidden = c.top_skip > 0;  // still above the rectangle
-        if (hidden || !kept) c.width_left = 0;  // runs there draw nothing
-        if (kept && hidden) --c.top_skip;
-        if (kept && !hidden && --c.rows_left == 0) return;
-        if (kept) {
-          r = static_cast<uint16_t>(r + row_step);
-          w = r;
-        }
-        if (kept && !hidden) {
-          s.pos += operand_bytes;
-        } else {
-          if (!s.has(operand_bytes)) return;
-          const uint32_t length = op == kRow8 ? s.next() : s.next16();
-          s.pos += length;
-        }
-        break;
-      }
-      case kStepOver:
-        if (!s.has(1)) return;
-        s.pos += s.next();
-        break;
-      case kEnd:
-        return;
-      default:
-        break;
+  auto row = [&](uint32_t operand_bytes) {
+    c.width_left = c.width_reset;
+    c.left_skip = c.left_reset;
+    const bool kept = red.kept(row_n);
+    row_n = red.next(row_n);
+    col = 0;
+    const bool hidden = c.top_skip > 0;  // still above the rectangle
+    if (hidden || !kept) c.width_left = 0;  // runs there draw nothing
+    if (kept && hidden) --c.top_skip;
+    if (kept && !hidden && --c.rows_left == 0) return false;
+    if (kept) {
+      r = static_cast<uint16_t>(r + row_step);
+      w = r;
     }
-  }
+    if (kept && !hidden) {
+      s.pos += operand_bytes;
+    } else {
+      if (!s.has(operand_bytes)) return false;
+      const uint32_t length = operand_bytes == 1 ? s.next() : s.next16();
+      s.pos += length;
+    }
+    return true;
+  };
+  run_opcodes(s, copy, fill, skip, row);
 }
 
 }  // namespace
 
-void draw_sprite(Program& p, pc::FarPtr image, uint16_t x, uint16_t y, int16_t scale_num,
+void draw_sprite(pc::Memory& m, pc::FarPtr image, uint16_t x, uint16_t y, int16_t scale_num,
                  int16_t scale_den, uint16_t left, uint16_t right, uint16_t top, uint16_t bottom,
                  uint16_t dest_segment) {
   const uint16_t num0 = magnitude(scale_num);
@@ -241,7 +174,7 @@ void draw_sprite(Program& p, pc::FarPtr image, uint16_t x, uint16_t y, int16_t s
   if (num0 != den0) y = static_cast<uint16_t>(scale_num < 0 ? y - 1 : y + 1);
   const auto p0 = static_cast<uint16_t>(y * kRowBytes + x);
   const uint32_t window = 0x10000u - image.off;
-  Stream s{p.mem().host(image.linear(), window), 4, window};
+  Stream s{m.host(image.linear(), window), 4, window};
   if (!has_magic(s) || scale_num == 0 || scale_den == 0) return;
 
   const auto sx = static_cast<int16_t>(x), sy = static_cast<int16_t>(y);
@@ -266,7 +199,7 @@ void draw_sprite(Program& p, pc::FarPtr image, uint16_t x, uint16_t y, int16_t s
   c.left_reset = c.left_skip;
   if (c.width_left <= 0 || c.rows_left <= 0) return;  // wholly outside
 
-  uint8_t* dest = p.mem().host(uint32_t{dest_segment} << 4, 0x10000);
+  uint8_t* dest = m.host(uint32_t{dest_segment} << 4, 0x10000);
   c.width_left = 0;  // runs before the first row opcode lie on no admitted row
   if (num0 == den0) {
     if (mirror) clipped_unscaled_loop<true>(s, dest, p0, r, row_step, c);

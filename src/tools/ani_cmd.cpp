@@ -88,7 +88,7 @@ int unpack(const Args& args) {
     if (!size) throw ToolError(what + " has no PKSC header");
     if (size->first > 320 || size->second > 168) throw ToolError(what + " is larger than 320 x 168");
     const pc::FarPtr img = box.put_at_segment_end(ani.frames[k]);
-    zolk::decode_frame(box.program(), img, 0, 32, 1, 1, screen);
+    zolk::decode_frame(box.memory(), img, 0, 32, 1, 1, screen);
     zolk::para_free(box.program(), {img.seg, 0});
     media::IndexedImage out(size->first, size->second);
     for (uint32_t r = 0; r < out.height; ++r)

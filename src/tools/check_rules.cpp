@@ -375,7 +375,7 @@ std::vector<uint8_t> Checker::decode_frame_pixels(const Bytes& image) {
   const Bytes cut(image.begin(), image.begin() + static_cast<long>(std::min<size_t>(image.size(), 0xFFF0)));
   const pc::FarPtr at = box_.put_at_segment_end(cut);
   const uint16_t dest = box_.screen_buffer();
-  zolk::decode_frame(box_.program(), at, 0, 32, 1, 1, dest);
+  zolk::decode_frame(box_.memory(), at, 0, 32, 1, 1, dest);
   std::vector<uint8_t> out = box_.read({dest, 0}, kScreenBytes);
   zolk::para_free(box_.program(), {dest, 0});
   zolk::para_free(box_.program(), {at.seg, 0});

@@ -67,10 +67,10 @@ int draw(const Args& args) {
   const auto num = static_cast<int16_t>(scale[0]), den = static_cast<int16_t>(scale[1]);
   if (auto c = a.get("clip")) {
     const auto r = parse_numbers(*c, ',', 4, 0, 65535, "--clip");
-    zolk::draw_sprite(box.program(), img, x, y, num, den, static_cast<uint16_t>(r[0]), static_cast<uint16_t>(r[1]),
+    zolk::draw_sprite(box.memory(), img, x, y, num, den, static_cast<uint16_t>(r[0]), static_cast<uint16_t>(r[1]),
                       static_cast<uint16_t>(r[2]), static_cast<uint16_t>(r[3]), dest);
   } else {
-    zolk::decode_frame(box.program(), img, x, y, num, den, dest);
+    zolk::decode_frame(box.memory(), img, x, y, num, den, dest);
   }
   write_bytes(*a.get("raw"), box.read({dest, 0}, 64000));
   return 0;

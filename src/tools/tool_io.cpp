@@ -189,7 +189,7 @@ media::IndexedImage decode_pksc_image(ProgramSandbox& box, const std::vector<uin
                     std::to_string(x) + "," + std::to_string(y) + " of the 320 x 200 screen");
   const pc::FarPtr at = box.put_at_segment_end(image);
   const uint16_t dest = box.screen_buffer(std::vector<uint8_t>(64000, background));
-  zolk::decode_frame(box.program(), at, static_cast<uint16_t>(x), static_cast<uint16_t>(y), 1, 1, dest);
+  zolk::decode_frame(box.memory(), at, static_cast<uint16_t>(x), static_cast<uint16_t>(y), 1, 1, dest);
   media::IndexedImage out(w, h);
   for (uint32_t r = 0; r < h; ++r)
     box.memory().copy_out(pc::FarPtr{dest, 0}.linear() + (y + r) * 320 + static_cast<uint32_t>(x),

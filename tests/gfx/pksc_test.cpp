@@ -93,7 +93,7 @@ struct DecodeFrame : GfxTest {
   Canvas c = canvas();
   void draw(const Bytes& image, int x, int y, int16_t num = 1, int16_t den = 1) {
     const pc::FarPtr block = put(image);
-    zolk::decode_frame(p, block, static_cast<uint16_t>(x), static_cast<uint16_t>(y), num, den, c.seg);
+    zolk::decode_frame(p.mem(), block, static_cast<uint16_t>(x), static_cast<uint16_t>(y), num, den, c.seg);
     zolk::para_free(p, block);
   }
   uint8_t at(int x, int y) { return mem.read8(c.lin + static_cast<uint32_t>(y * 320 + x)); }
@@ -220,7 +220,7 @@ TEST_F(DecodeFrame, RejectedHeadersAndFactorsDrawNothing) {
 TEST_F(DecodeFrame, SizeComesFromTheHeaderOrIsMinusOne) {
   const pc::FarPtr out = put(Bytes(4, 0));
   auto size_of = [&](const Bytes& image) {
-    zolk::pksc_size(p, put(image), out, out + 2);
+    zolk::pksc_size(p.mem(), put(image), out, out + 2);
     return std::pair<int, int>{mem.read16(out), mem.read16(out + 2)};
   };
   Bytes img = solid_image(37, 5);
@@ -375,7 +375,7 @@ TEST_F(DecodeFrame, DecodingStopsAtTheEndOfTheImageSegment) {
   const pc::FarPtr image{seg, static_cast<uint16_t>(0x10000 - tail.size())};
   for (int16_t den : {int16_t{1}, int16_t{2}}) {
     mem.fill(c.lin, 0, kScreen);
-    zolk::decode_frame(p, image, 0, 0, 1, den, c.seg);
+    zolk::decode_frame(p.mem(), image, 0, 0, 1, den, c.seg);
     Bytes all = drawn();
     EXPECT_EQ(std::count(all.begin(), all.end(), 7), 0) << den;
     EXPECT_LE(std::count(all.begin(), all.end(), 9), 2) << den;
@@ -407,7 +407,7 @@ TEST_F(DecodeFrame, DamagedStreamsNeverWriteOutsideTheDestination) {
     const auto& f = factors[iter % 8];
     const auto x = static_cast<uint16_t>(std::uniform_int_distribution<int>(-400, 700)(rng));
     const auto y = static_cast<uint16_t>(std::uniform_int_distribution<int>(-300, 500)(rng));
-    zolk::decode_frame(p, at, x, y, f[0], f[1], c.seg);
+    zolk::decode_frame(p.mem(), at, x, y, f[0], f[1], c.seg);
     ASSERT_TRUE(guards_intact(c)) << "iteration " << iter;
   }
 }

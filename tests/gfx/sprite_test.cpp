@@ -15,7 +15,7 @@ struct DrawSprite : GfxTest {
   Canvas c = canvas();
   void draw(const Bytes& image, int x, int y, int16_t num = 1, int16_t den = 1, Rect r = {}) {
     const pc::FarPtr block = put(image);
-    zolk::draw_sprite(p, block, static_cast<uint16_t>(x), static_cast<uint16_t>(y), num, den,
+    zolk::draw_sprite(p.mem(), block, static_cast<uint16_t>(x), static_cast<uint16_t>(y), num, den,
                       static_cast<uint16_t>(r.left), static_cast<uint16_t>(r.right), static_cast<uint16_t>(r.top),
                       static_cast<uint16_t>(r.bottom), c.seg);
     zolk::para_free(p, block);

@@ -16,7 +16,7 @@ struct PkscEncoder : GfxTest {
   // Draws the image at (x, y) over the screen.
   void draw(const Bytes& image, int x, int y) {
     const pc::FarPtr block = put(image);
-    zolk::decode_frame(p, block, static_cast<uint16_t>(x), static_cast<uint16_t>(y), 1, 1, c.seg);
+    zolk::decode_frame(p.mem(), block, static_cast<uint16_t>(x), static_cast<uint16_t>(y), 1, 1, c.seg);
     zolk::para_free(p, block);
   }
 };
@@ -204,10 +204,10 @@ TEST_F(PkscEncoder, SpriteSheetIndexesItsImages) {
   EXPECT_EQ(media::read_sprite_sheet(sheet), images);
   const pc::FarPtr block = put(sheet);
   for (uint16_t i = 0; i < 12; ++i) {
-    const pc::FarPtr img = zolk::sheet_image(p, block.seg, i);
+    const pc::FarPtr img = zolk::sheet_image(p.mem(), block.seg, i);
     EXPECT_EQ(img.seg, block.seg);
     load(c, Bytes(kScreen, 0));
-    zolk::draw_sprite(p, img, 3, 4, 1, 1, 0, 319, 0, 199, c.seg);
+    zolk::draw_sprite(p.mem(), img, 3, 4, 1, 1, 0, 319, 0, 199, c.seg);
     Bytes want(kScreen, 0);
     reference_draw(want, sources[i], 0, {3, 4});
     ASSERT_EQ(screen(c), want) << i;
@@ -242,7 +242,7 @@ TEST_F(PkscEncoder, AnimationPlaysBackItsFrames) {
   load(c, Bytes(kScreen, 0));
   for (uint32_t k = 1; k + 1 < n; ++k) {
     const uint32_t at = block.linear() + mem.read32(block + static_cast<int>(4 * k));
-    zolk::decode_frame(p, {static_cast<uint16_t>(at >> 4), static_cast<uint16_t>(at & 15)}, 0, 32, 1, 1, c.seg);
+    zolk::decode_frame(p.mem(), {static_cast<uint16_t>(at >> 4), static_cast<uint16_t>(at & 15)}, 0, 32, 1, 1, c.seg);
     const Bytes s = screen(c);
     ASSERT_TRUE(std::equal(frames[k - 1].pixels.begin(), frames[k - 1].pixels.end(), s.begin() + 32 * 320)) << k;
   }

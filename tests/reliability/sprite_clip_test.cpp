@@ -55,7 +55,7 @@ TEST(SpriteClip, RunsOnNoAdmittedRowDrawNothingOutsideTheRectangle) {
     const pc::FarPtr dest = zolk::para_alloc(pm.program, 0x10000);
     m.copy_in(src.linear(), c.image.data(), c.image.size());
     m.fill(dest.linear(), 0xEE, 0x10000);
-    zolk::draw_sprite(pm.program, src, static_cast<uint16_t>(c.x), static_cast<uint16_t>(c.y), c.num,
+    zolk::draw_sprite(pm.program.mem(), src, static_cast<uint16_t>(c.x), static_cast<uint16_t>(c.y), c.num,
                       c.den, static_cast<uint16_t>(c.left), static_cast<uint16_t>(c.right),
                       static_cast<uint16_t>(c.top), static_cast<uint16_t>(c.bottom), dest.seg);
     int outside = 0;
