@@ -62,7 +62,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-"$(dirname "$zolk")/zolktool" demo "$work/demo" >/dev/null
+# The demo media, by the zolktool beside the zolk measured (or the build's).
+zolktool="$(dirname "$zolk")/zolktool"
+[ -x "$zolktool" ] || zolktool=build/src/zolktool
+[ -x "$zolktool" ] || { echo "window-cost: no zolktool beside $zolk nor in build/src" >&2; exit 1; }
+"$zolktool" demo "$work/demo" >/dev/null
 
 hz=$(getconf CLK_TCK)
 # User + system clock ticks of a process (all its threads).

@@ -25,8 +25,8 @@ AudioOutput::Levels AudioOutput::levels_for_rate(uint32_t rate_hz) {
   // lowest of it is kept a few milliseconds above empty. A sample then waits at most that, one
   // device buffer in the queue and one in the device: under 60 ms. The bound beyond which a chunk
   // is left out keeps that true while the queue is off its level (a device starting late).
-  const uint32_t low = frames_for_ms(rate_hz, 6);
-  return {buffer, buffer + low, buffer + low + frames_for_ms(rate_hz, 20), frames_for_ms(rate_hz, 4)};
+  const uint32_t low = frames_for_ms(rate_hz, 9), slack = frames_for_ms(rate_hz, 3);
+  return {buffer, buffer + low, buffer + low + slack + frames_for_ms(rate_hz, 15), slack};
 }
 
 std::unique_ptr<AudioOutput> AudioOutput::open(uint32_t rate_hz, std::string* error) {
