@@ -169,7 +169,11 @@ measure() {
   echo "  X server      $(share "$x0" "$x1")"
   [ -n "$spid" ] && echo "  sound server  $(share "$s0" "$s1")"
   if [ -n "$dosbox_pid" ]; then
-    echo "  dosbox        $(share "$d0" "$d1")   (idle at its prompt, default configuration, audio $audio)"
+    if ! kill -0 "$dosbox_pid" 2>/dev/null || [ "$d1" = "$d0" ]; then
+      echo "  dosbox        did not run (no processor time in the measured seconds)"
+    else
+      echo "  dosbox        $(share "$d0" "$d1")   (idle at its prompt, default configuration, audio $audio)"
+    fi
     echo "  its X server  $(share "$dx0" "$dx1")"
     [ -n "$dspid" ] && echo "  its sound server $(share "$ds0" "$ds1")"
     kill "$dosbox_pid" 2>/dev/null || true
