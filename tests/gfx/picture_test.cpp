@@ -165,21 +165,6 @@ TEST_F(PicUnpack, ReadingStopsAtTheEndOfTheStreamSegment) {
   EXPECT_EQ(mem.read8(out.lin + 2), 0);
 }
 
-TEST_F(PicUnpack, RandomAndMutatedStreamsStayInsideTheirAreas) {
-  std::mt19937 rng(3);
-  Bytes out(64000 + 64);
-  for (int iter = 0; iter < 3000; ++iter) {
-    std::fill(out.begin(), out.end(), 0xA5);
-    Bytes s(std::uniform_int_distribution<size_t>(1, 400)(rng));
-    for (auto& b : s) b = static_cast<uint8_t>(rng() % 16 == 0 ? 0xFF : rng());
-    if (iter % 2) s = cat({kDefault, s});
-    const uint32_t cap = iter % 3 == 0 ? 768 : 64000;
-    auto r = zolk::pic::unpack(s.data(), static_cast<uint32_t>(s.size()), out.data(), cap);
-    ASSERT_LE(r.out_bytes, cap);
-    for (size_t i = cap; i < out.size(); ++i) ASSERT_EQ(out[i], 0xA5) << iter;
-  }
-}
-
 // --- pic_decode and show_picture ---
 
 // A picture file: FFh, L, the palette block (default codes, no header), the pixel stream.

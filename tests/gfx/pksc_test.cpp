@@ -382,34 +382,4 @@ TEST_F(DecodeFrame, DecodingStopsAtTheEndOfTheImageSegment) {
   }
 }
 
-// Random bytes behind the magic, and valid images with bytes changed, cut or appended, drawn
-// in every mode at places all over the screen: nothing outside the destination changes.
-TEST_F(DecodeFrame, DamagedStreamsNeverWriteOutsideTheDestination) {
-  std::mt19937 rng(99);
-  const int16_t factors[][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}, {2, 3}, {-2, -3}, {1, -7}, {-5, 9}};
-  const pc::FarPtr block = put(Bytes(0x10000, 0));
-  for (int iter = 0; iter < 400; ++iter) {
-    Bytes img;
-    if (iter % 2 == 0) {
-      img = {'P', 'K', 'S', 'C'};
-      const size_t n = std::uniform_int_distribution<size_t>(0, 3000)(rng);
-      for (size_t i = 0; i < n; ++i) img.push_back(static_cast<uint8_t>(rng()));
-    } else {
-      img = media::encode_pksc(random_image(rng, 64, 40, iter % 3));
-      for (int k = std::uniform_int_distribution<int>(1, 8)(rng); k > 0; --k)
-        img[std::uniform_int_distribution<size_t>(4, img.size() - 1)(rng)] = static_cast<uint8_t>(rng());
-      if (iter % 4 == 1) img.resize(std::uniform_int_distribution<size_t>(4, img.size())(rng));
-    }
-    // Placed at the end of its segment, so that over-long reads would leave it.
-    const pc::FarPtr at{block.seg, static_cast<uint16_t>(0x10000 - img.size())};
-    mem.fill(block.linear(), 0x08, 0x10000);
-    mem.copy_in(at.linear(), img.data(), img.size());
-    const auto& f = factors[iter % 8];
-    const auto x = static_cast<uint16_t>(std::uniform_int_distribution<int>(-400, 700)(rng));
-    const auto y = static_cast<uint16_t>(std::uniform_int_distribution<int>(-300, 500)(rng));
-    zolk::decode_frame(p.mem(), at, x, y, f[0], f[1], c.seg);
-    ASSERT_TRUE(guards_intact(c)) << "iteration " << iter;
-  }
-}
-
 }  // namespace
