@@ -7,6 +7,7 @@
 
 #include "bench/bench_support.h"
 #include "gfx/pksc.h"
+#include "gfx/pksc_ops.h"
 #include "media/pksc_encoder.h"
 
 namespace {
@@ -15,6 +16,38 @@ namespace {
 constexpr uint16_t kWidth = 320;
 constexpr uint16_t kFullRows = 200;
 constexpr uint16_t kBandRows = 112;
+
+// The image's runs (copies, fills and skips) and the pixels they cover, counted by the
+// decoders' own opcode walk: decode_frame's cost follows the runs.
+struct RunCount {
+  double runs = 0, pixels = 0;
+};
+RunCount count_runs(const std::vector<uint8_t>& image) {
+  zolk::pksc::Stream s{image.data(), 4, static_cast<uint32_t>(image.size())};
+  RunCount c;
+  auto run = [&](uint32_t n) {
+    ++c.runs;
+    c.pixels += n;
+  };
+  auto copy = [&](uint32_t n) {
+    if (!s.has(n)) return false;
+    s.pos += n;
+    run(n);
+    return true;
+  };
+  auto fill = [&](uint32_t n) {
+    if (!s.has(1)) return false;
+    s.pos += 1;
+    run(n);
+    return true;
+  };
+  auto row = [&](uint32_t operand_bytes) {
+    s.pos += operand_bytes;
+    return true;
+  };
+  zolk::pksc::run_opcodes(s, copy, fill, run, row);
+  return c;
+}
 
 void decode(benchmark::State& state, uint16_t rows, uint16_t y) {
   bench::Host host;
@@ -28,6 +61,9 @@ void decode(benchmark::State& state, uint16_t rows, uint16_t y) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * rows);
   state.counters["image_bytes"] = static_cast<double>(image.size());
+  const RunCount runs = count_runs(image);
+  state.counters["runs"] = runs.runs;
+  state.counters["pixels_per_run"] = runs.pixels / runs.runs;
 }
 
 void copy(benchmark::State& state, uint16_t rows) {
