@@ -68,7 +68,8 @@ OutputFile::OutputFile(const std::string& path, Existing existing) : shown_(path
   const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   name_ = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name_.empty() || name_ == "." || name_ == "..") throw FileError(quoted(path) + " is a directory, not a file");
-  dir_fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // O_PATH: a directory that may be written but not listed still takes the file.
+  dir_fd_ = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd_ < 0) throw FileError("cannot create " + quoted(path) + ": " + reason(errno));
   own_dir_ = true;
   // A device or FIFO the user names (/dev/stdout, /dev/null, a pipe) is written to as it is.
