@@ -101,10 +101,7 @@ void OutputFile::open(Existing existing) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[48];
     std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(::getpid()), counter++);
-    // Appended piecewise: GCC 12 warns falsely (-Wrestrict) on "." + std::string at -O3.
-    temp_name_.assign(1, '.');
-    temp_name_.append(name_, 0, 200);
-    temp_name_.append(suffix);
+    temp_name_ = "." + name_.substr(0, 200) + suffix;
     fd_ = ::openat(dir_fd_, temp_name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ >= 0) return;
     if (errno != EEXIST) {
