@@ -1,5 +1,7 @@
 #include "host/boot.h"
 
+#include <stdexcept>
+
 #include "app/program.h"
 #include "pc/ct_voice.h"
 #include "pc/dos.h"
@@ -15,11 +17,19 @@ pc::ProgramImage load_program(pc::Machine& machine, const std::string& command_t
   return image;
 }
 
-int run_program(pc::Machine& machine, const std::vector<std::string>& program_args,
-                const std::function<void(zolk::Program&)>& inspect) {
+std::string command_line(const std::vector<std::string>& program_args) {
   std::string tail;
   for (const auto& a : program_args) tail += (tail.empty() ? "" : " ") + a;
-  pc::ProgramImage image = load_program(machine, tail);
+  if (tail.size() > kMaxCommandLineChars)
+    throw std::invalid_argument("the program's arguments take " + std::to_string(tail.size()) +
+                                " characters; a DOS command line holds at most " +
+                                std::to_string(kMaxCommandLineChars));
+  return tail;
+}
+
+int run_program(pc::Machine& machine, const std::vector<std::string>& program_args,
+                const std::function<void(zolk::Program&)>& inspect) {
+  pc::ProgramImage image = load_program(machine, command_line(program_args));
   try {
     zolk::Program program(machine, image);
     int code = program.run();

@@ -2,6 +2,7 @@
 // is linked into its image, and it runs to its end.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,13 @@ struct Program;
 }
 
 namespace host {
+
+// The longest command line DOS hands a program: 126 characters in its PSP, the first of them
+// the blank before the first argument.
+inline constexpr size_t kMaxCommandLineChars = 125;
+// The program's arguments joined by blanks; throws std::invalid_argument, saying so, when
+// they are longer than kMaxCommandLineChars. Front-ends check a user's arguments with it.
+std::string command_line(const std::vector<std::string>& program_args);
 
 // Loads the program through DOS with `command_tail` (the arguments joined by blanks) and links
 // the CT-VOICE driver into its image.

@@ -23,7 +23,13 @@ void config_load(Program& p) {
   p.mem().write_cstr(path_buf, path);
   int16_t h = res_open(p, path_buf, 0);
   if (h == -1) fail_file_not_found(p, kFileName);
-  auto length = static_cast<uint16_t>(res_length(p, static_cast<uint16_t>(h)));
+  const int32_t full_length = res_length(p, static_cast<uint16_t>(h));
+  // The file's length is a 16-bit word to the program; a longer file is not a configuration.
+  if (full_length < 0 || full_length > 0xFFFF) {
+    res_close(p, static_cast<uint16_t>(h));
+    fail_file_damaged(p, kFileName);
+  }
+  const auto length = static_cast<uint16_t>(full_length);
   pc::FarPtr buf = p.rt.farmalloc(length);
   if (buf.is_null()) {
     res_close(p, static_cast<uint16_t>(h));

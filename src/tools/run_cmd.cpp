@@ -10,10 +10,12 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "host/boot.h"
 #include "host/frame_png.h"
 #include "host/headless/headless_run.h"
 #include "host/video/recorder.h"
 #include "media/wav_writer.h"
+#include "pc/dos_paths.h"
 #include "tools/tool_io.h"
 
 namespace tools {
@@ -175,7 +177,13 @@ int cmd_run(const Args& args) {
           if (sheet_every == 0) throw std::invalid_argument("--contact-sheet needs EVERY > 0");
         }
       } else if (a == "--cwd") {
-        o.machine.dos_mount = o.machine.dos_cwd = value();
+        const std::string& cwd = value();
+        const pc::dos_path::Resolved r = pc::dos_path::resolve(cwd, {});
+        if (r.error || r.drive != 'C' || cwd.empty() || (cwd[0] != 'C' && cwd[0] != 'c') ||
+            pc::dos_path::to_string(r.drive, r.parts).size() > 66)
+          throw std::invalid_argument("--cwd wants a directory path on drive C:, such as C:\\GAME, not '" + cwd +
+                                      "'");
+        o.machine.dos_mount = o.machine.dos_cwd = cwd;
       } else if (a == "--memory") {
         o.machine.conventional_kib = number<uint32_t>(a, value());
         if (o.machine.conventional_kib < 64 || o.machine.conventional_kib > 640)
@@ -211,6 +219,7 @@ int cmd_run(const Args& args) {
       }
     }
     if (game_dir.empty()) throw std::invalid_argument("GAMEDIR is missing");
+    host::command_line(o.program_args);
     if (video_size_given && video.path.empty()) throw std::invalid_argument("--video-size needs --video");
     if (!video.path.empty()) {
       const auto kind = host::video::video_kind(video.path);

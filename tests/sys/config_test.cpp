@@ -84,4 +84,13 @@ TEST(Config, FirstRecordByteCountsAsNameEvenWhenCarriageReturn) {
             0);
 }
 
+// The program keeps the file's length in a word: a longer file is refused as damaged (exit
+// code 3) instead of being read as the length's low 16 bits.
+TEST(Config, AFileLongerThan65535BytesIsDamaged) {
+  auto f = file({record("MUSIK", 1)});
+  EXPECT_EQ(with_config(f, [](zolk::Program& p) { EXPECT_EQ(zolk::config_get(p, "MUSIK"), 1); }), 0);
+  f.resize(0x10000 + f.size(), 0);  // the low 16 bits of the length are what they were
+  EXPECT_EQ(with_config(f, [](zolk::Program& p) { zolk::config_get(p, "MUSIK"); }), 3);
+}
+
 }  // namespace

@@ -69,6 +69,8 @@ expect 64 "unknown sub-command" "$tool" gra nosuch
 expect 64 "unknown option" "$tool" image encode a b --nosuch 1
 expect 64 "value out of range" "$tool" vars write "$work/v.dat" SB_IO=70000
 expect 64 "bad number" "$tool" run --max-retraces x "$d"
+for cwd in 'D:\' 'C:\*' 'GAME'; do expect 64 "run --cwd $cwd" "$tool" run --cwd "$cwd" "$d"; done
+expect 64 "a prefix over 125 characters" "$tool" run "$d" -- "$(printf 'A%.0s' $(seq 126))\\"
 
 # Planted symbolic links are not written through.
 echo precious >"$work/precious"

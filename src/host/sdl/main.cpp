@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/boot.h"
 #include "host/sdl/end_signal.h"
 #include "host/sdl/quiet_stderr.h"
 #include "host/sdl/settings.h"
@@ -124,6 +125,11 @@ int main(int argc, char** argv) {
     }
   }
 
+  try {
+    host::command_line(options.program_args);
+  } catch (const std::invalid_argument& e) {
+    return usage_error(std::string("PREFIX is too long: ") + e.what());
+  }
   const host::sdl::Environment env = host::sdl::process_environment();
   host::sdl::Settings from_file;
   std::string error;
