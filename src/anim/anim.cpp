@@ -3,8 +3,11 @@
 #include "anim/palette_fx.h"
 #include "anim/skip.h"
 #include "app/program.h"
+#include "data/files.h"
+#include "data/loader.h"
 #include "gfx/pksc.h"
 #include "gfx/screen.h"
+#include "sys/fatal.h"
 
 namespace zolk {
 

@@ -1,6 +1,7 @@
 #include "anim/palette_fx.h"
 
 #include "app/program.h"
+#include "rt/runtime.h"
 
 namespace zolk {
 

@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "app/program.h"
+#include "data/loader.h"
+#include "sound/music.h"
 
 namespace zolk {
 

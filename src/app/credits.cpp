@@ -5,8 +5,12 @@
 #include "anim/skip.h"
 #include "app/program.h"
 #include "app/title.h"
+#include "data/loader.h"
 #include "gfx/pksc.h"
 #include "gfx/screen.h"
+#include "rt/runtime.h"
+#include "sound/fx.h"
+#include "sys/fatal.h"
 
 namespace zolk {
 

@@ -5,6 +5,9 @@
 #include "anim/skip.h"
 #include "app/program.h"
 #include "app/title.h"
+#include "data/loader.h"
+#include "sound/music.h"
+#include "sound/voice.h"
 
 namespace zolk {
 

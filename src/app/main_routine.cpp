@@ -1,5 +1,11 @@
 #include "app/intro.h"
 #include "app/program.h"
+#include "data/pack.h"
+#include "gfx/console.h"
+#include "sound/music.h"
+#include "sound/voice.h"
+#include "sys/config.h"
+#include "sys/fatal.h"
 
 namespace zolk {
 

@@ -1,5 +1,15 @@
 #include "app/program.h"
 
+#include "data/ems.h"
+#include "data/pack.h"
+#include "gfx/console.h"
+#include "input/pointer.h"
+#include "rt/runtime.h"
+#include "sound/fx.h"
+#include "sound/music.h"
+#include "sound/voice.h"
+#include "sys/fatal.h"
+
 namespace zolk {
 
 Program::Program(pc::Bus& b, const pc::ProgramImage& image) : bus(b), rt(b, image) {

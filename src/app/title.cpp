@@ -5,11 +5,15 @@
 #include "anim/skip.h"
 #include "app/credits.h"
 #include "app/program.h"
+#include "data/loader.h"
 #include "gfx/picture.h"
 #include "gfx/pksc.h"
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
+#include "input/pointer.h"
 #include "input/steer.h"
+#include "rt/runtime.h"
+#include "sys/fatal.h"
 
 namespace zolk {
 

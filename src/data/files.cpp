@@ -1,7 +1,9 @@
 #include "data/files.h"
 
 #include "app/program.h"
+#include "data/pack.h"
 #include "rt/dos_calls.h"
+#include "rt/runtime.h"
 
 namespace zolk {
 

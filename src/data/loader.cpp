@@ -1,6 +1,9 @@
 #include "data/loader.h"
 
 #include "app/program.h"
+#include "data/files.h"
+#include "rt/runtime.h"
+#include "sys/fatal.h"
 
 namespace zolk {
 

@@ -5,6 +5,7 @@
 #include "app/program.h"
 #include "data/ems.h"
 #include "data/pstr.h"
+#include "rt/runtime.h"
 
 namespace zolk {
 

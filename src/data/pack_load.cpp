@@ -5,6 +5,7 @@
 #include "data/ems.h"
 #include "data/pack.h"
 #include "rt/dos_calls.h"
+#include "rt/runtime.h"
 
 namespace zolk {
 

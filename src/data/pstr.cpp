@@ -4,6 +4,7 @@
 
 #include "app/program.h"
 #include "rt/dos_calls.h"
+#include "rt/runtime.h"
 
 namespace zolk {
 

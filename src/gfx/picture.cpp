@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "app/program.h"
+#include "data/loader.h"
 #include "gfx/pic_stream.h"
 #include "gfx/screen.h"
+#include "rt/runtime.h"
+#include "sys/fatal.h"
 
 namespace zolk {
 

@@ -1,6 +1,7 @@
 #include "input/pointer.h"
 
 #include "app/program.h"
+#include "rt/runtime.h"
 
 namespace zolk {
 

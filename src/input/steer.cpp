@@ -1,6 +1,8 @@
 #include "input/steer.h"
 
 #include "app/program.h"
+#include "input/pointer.h"
+#include "sound/music.h"
 
 namespace zolk {
 

@@ -1,7 +1,11 @@
 #include "sound/music.h"
 
 #include "app/program.h"
+#include "data/loader.h"
 #include "rt/dos_calls.h"
+#include "rt/runtime.h"
+#include "sound/fx.h"
+#include "sys/config.h"
 
 namespace zolk {
 

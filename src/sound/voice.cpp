@@ -1,6 +1,7 @@
 #include "sound/voice.h"
 
 #include "app/program.h"
+#include "rt/runtime.h"
 
 namespace zolk {
 

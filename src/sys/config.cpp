@@ -4,6 +4,7 @@
 
 #include "app/program.h"
 #include "data/files.h"
+#include "rt/runtime.h"
 #include "sys/fatal.h"
 
 namespace zolk {

@@ -4,8 +4,11 @@
 #include <initializer_list>
 
 #include "app/program.h"
+#include "gfx/console.h"
 #include "rt/dos_calls.h"
 #include "rt/format.h"
+#include "rt/runtime.h"
+#include "sound/music.h"
 
 namespace zolk {
 
