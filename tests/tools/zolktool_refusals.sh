@@ -6,7 +6,7 @@
 set -uo pipefail
 tool=$1
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'umount "$work/small" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
@@ -58,6 +58,25 @@ expect 1 "image draw $full" "$tool" image draw "$work/img.pksc" --at 0,0 --scale
 for opt in --summary --text --hashes; do
   expect 1 "run $opt $full" "$tool" run --no-sb --max-retraces 20 "$opt" "$full" "$d"
 done
+# A full disk, where a small file system can be mounted (as root): every writing command fails
+# with a message and leaves no file behind.
+if mkdir "$work/small" && mount -t tmpfs -o size=64k tmpfs "$work/small" 2>/dev/null; then
+  s=$work/small
+  head -c 65536 /dev/zero >"$s/fill" 2>/dev/null || true
+  expect 1 "full: vars write" "$tool" vars write "$s/v.dat" MUSIK=1
+  expect 1 "full: image encode" "$tool" image encode "$work/ptr/image_000.png" "$s/i.pksc"
+  expect 1 "full: gra build" "$tool" gra build "$s/g.gra" "$work/ptr/image_000.png"
+  expect 1 "full: pic decode" "$tool" pic decode "$d/introgra/intropic.pic" --raw "$s/p.raw" --palette "$s/p.pal"
+  expect 1 "full: pack create" "$tool" pack create "$s/z.PC" "$d/introgra"
+  expect 1 "full: pack extract" "$tool" pack extract "$d/zolkdata.PC" "$s/x"
+  expect 1 "full: run --summary" "$tool" run --no-sb --max-retraces 20 --summary "$s/s.json" "$d"
+  expect 1 "full: run --shot" "$tool" run --no-sb --max-retraces 20 --shot 10:"$s/s.png" "$d"
+  left=$(find "$s" -type f ! -name fill)
+  [ -z "$left" ] || fail "files left on the full disk: $left"
+  umount "$s"
+else
+  echo "zolktool refusals: no tmpfs can be mounted here; the full-disk cases are skipped"
+fi
 expect 1 "vars write into a missing directory" "$tool" vars write "$work/missing/ZOLKVAR.DAT" MUSIK=1
 [ -e "$work/missing" ] && fail "a missing directory was created"
 
