@@ -15,7 +15,7 @@ configure_file(dist/zolk.6 ${CMAKE_BINARY_DIR}/dist/zolk.6 @ONLY)
 configure_file(dist/zolktool.1 ${CMAKE_BINARY_DIR}/dist/zolktool.1 @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/dist/zolk.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${CMAKE_BINARY_DIR}/dist/zolktool.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The icon and the demo set are made by zolktool at build time.
 set(zolk_icon_dir ${CMAKE_BINARY_DIR}/dist/icons)
