@@ -6,7 +6,12 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset release
 cmake --build --preset release
-build-release/src/zolktool demo demo
+# demo/ is written once; from then on it is yours: edits made there are kept and shown.
+if [ -e demo/ZOLKVAR.DAT ]; then
+  echo "Using the media set in demo/ as it is (remove demo/ for a fresh one)." >&2
+else
+  build-release/src/zolktool demo demo --force
+fi
 cd demo
 status=0
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

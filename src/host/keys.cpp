@@ -1,5 +1,6 @@
 #include "host/keys.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <string>
@@ -44,9 +45,14 @@ std::optional<uint16_t> key_word_for_name(std::string_view name) {
       {"Enter", kKeyEnter}, {"Esc", kKeyEsc},   {"Space", kKeySpace},   {"Up", kKeyUp},
       {"Down", kKeyDown},   {"Left", kKeyLeft}, {"Right", kKeyRight},   {"Backspace", kKeyBackspace},
       {"Tab", kKeyTab}};
+  auto same_letters = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+  };
   for (const auto& n : kNamed)
-    if (name == n.name) return n.key;
-  if (name.size() >= 2 && name[0] == 'F') {
+    if (same_letters(name, n.name)) return n.key;
+  if (name.size() >= 2 && (name[0] == 'F' || name[0] == 'f')) {
     int n = 0;
     auto [ptr, ec] = std::from_chars(name.data() + 1, name.data() + name.size(), n);
     if (ec == std::errc() && ptr == name.data() + name.size() && n >= 1 && n <= 10) return key_function(n);

@@ -27,7 +27,10 @@ constexpr const char* kUsage =
     "Runs the program headless with GAMEDIR as its current directory and ARG as its first\n"
     "command-line argument; exits with the program's exit code (124 when --max-retraces stops it).\n"
     "  --keys FILE         scripted input: lines 'RETRACE key K', 'RETRACE mouse X Y',\n"
-    "                      'RETRACE buttons MASK' ('#' starts a comment)\n"
+    "                      'RETRACE buttons MASK' ('#' starts a comment). K is one character as\n"
+    "                      typed (m and M differ), a name -- Enter, Esc, Space, Up, Down, Left,\n"
+    "                      Right, Backspace, Tab, F1 ... F10, in any case -- or 0xHHHH, the BIOS\n"
+    "                      key word (scan code and character)\n"
     "  --summary FILE      write a JSON summary of the run\n"
     "  --text FILE         write the last text screen shown (UTF-8)\n"
     "  --shot N:FILE.png   the screen as shown at the start of retrace N (repeatable)\n"
@@ -113,6 +116,12 @@ int cmd_run(const Args& args) {
   host::HeadlessOptions o;
   std::string game_dir, summary_path, text_path, hashes_path;
   std::vector<std::string> shot_errors;
+  struct ShotWanted {
+    uint64_t retrace;
+    std::string file;
+    bool taken;
+  };
+  std::vector<ShotWanted> shots_wanted;
   std::string wav_path, sheet_path;
   uint64_t sheet_every = 200;
   std::vector<pc::Frame> sheet_frames;
@@ -147,7 +156,9 @@ int cmd_run(const Args& args) {
         if (colon == std::string::npos) throw std::invalid_argument("--shot needs N:FILE.png");
         auto n = number<uint64_t>("--shot", v.substr(0, colon));
         std::string file = v.substr(colon + 1);
-        o.shots.emplace_back(n, [file, &shot_errors](const pc::Frame& f) {
+        shots_wanted.push_back({n, file, false});
+        o.shots.emplace_back(n, [file, &shot_errors, &shots_wanted, k = shots_wanted.size() - 1](const pc::Frame& f) {
+          shots_wanted[k].taken = true;
           std::string error;
           if (!host::write_frame_png(file, f, &error)) shot_errors.push_back(error);
         });
@@ -294,6 +305,12 @@ int cmd_run(const Args& args) {
   bool ok = true;
   for (const auto& e : shot_errors) {
     std::fprintf(stderr, "zolktool run: %s\n", e.c_str());
+    ok = false;
+  }
+  for (const auto& s : shots_wanted) {
+    if (s.taken) continue;
+    std::fprintf(stderr, "zolktool run: --shot %llu:%s: the run ended at retrace %llu, before it; no picture written\n",
+                 static_cast<unsigned long long>(s.retrace), s.file.c_str(), static_cast<unsigned long long>(r.retraces));
     ok = false;
   }
   if (!summary_path.empty() && !write_text_file(summary_path, host::summary_json(r))) ok = false;

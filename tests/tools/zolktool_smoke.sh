@@ -18,6 +18,11 @@ if "$tool" run "$work/missing" 2>/dev/null; then fail "a missing GAMEDIR was acc
 "$tool" vars list "$work/ZOLKVAR.DAT" | grep -qx 'SB_IO=544 (0x0220)' || fail "vars list"
 
 "$tool" demo "$work/demo" >/dev/null 2>&1 || fail "demo"
+# A directory that holds files is not written over without --force.
+echo mine > "$work/demo/notes.txt"
+if "$tool" demo "$work/demo" >/dev/null 2>&1; then fail "demo wrote over a directory with files"; fi
+[ -f "$work/demo/notes.txt" ] || fail "demo lost a file"
+"$tool" demo "$work/demo" --force >/dev/null 2>&1 || fail "demo --force"
 "$tool" pack list "$work/demo/zolkdata.PC" | grep -q 'introgra/v2intro1.ani' || fail "pack list"
 "$tool" pack extract "$work/demo/zolkdata.PC" "$work/extracted" >/dev/null
 cmp "$work/demo/introgra/intropic.pic" "$work/extracted/introgra/intropic.pic" || fail "pack extract"
@@ -29,6 +34,9 @@ cmp "$work/demo/introgra/intropic.pic" "$work/extracted/introgra/intropic.pic" |
 [ "$(stat -c %s "$work/pic.pal")" = 768 ] || fail "pic palette size"
 "$tool" pic encode "$work/pic.png" "$work/again.pic" >/dev/null
 "$tool" pic decode "$work/again.pic" --raw "$work/again.raw" --palette "$work/again.pal" >/dev/null
+# Only what is asked is written.
+"$tool" pic decode "$work/again.pic" --png "$work/only.png" >/dev/null
+[ -f "$work/only.png" ] || fail "pic decode --png alone"
 cmp "$work/pic.raw" "$work/again.raw" || fail "pic round trip pixels"
 cmp "$work/pic.pal" "$work/again.pal" || fail "pic round trip palette"
 
@@ -55,4 +63,11 @@ rc=0
 [ "$rc" = 124 ] || fail "video run exit code $rc"
 grep -q "short.gif: 1.43 s" "$work/video.err" || fail "video summary line: $(cat "$work/video.err")"
 [ "$(head -c 6 "$work/short.gif")" = GIF89a ] || fail "not a GIF"
+# Key names in any case; a shot past the end of the run is reported.
+printf '1 key ESC\n2 key space\n3 key Enter\n' > "$work/keys.txt"
+"$tool" run "$work/packed" --keys "$work/keys.txt" --max-retraces 20000 >/dev/null || fail "key names in capitals"
+if "$tool" run "$work/packed" --shot 900000:"$work/late.png" --max-retraces 20000 2>"$work/late.err"; then
+  fail "a shot past the end was not reported"
+fi
+grep -q "before it" "$work/late.err" || fail "shot past the end: $(cat "$work/late.err")"
 echo "zolktool smoke: all passed"
