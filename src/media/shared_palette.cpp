@@ -162,10 +162,12 @@ SharedPalette share_palette(const std::vector<PaletteSource>& sources, const Sha
         }
       for (size_t s = 0; s < sources.size(); ++s)
         for (size_t i = 0; i < 256; ++i) maps[s][i] = static_cast<uint8_t>(i);
-    } else if (counts.size() <= (options.transparent ? 255u : 256u)) {
-      // The union, each colour at its first index where free.
+    } else if (counts.size() + (counts.count(Rgb{0, 0, 0}) ? 0 : 1) <= (options.transparent ? 255u : 256u)) {
+      // The union, each colour at its first index where free; entry 0 is black.
       std::map<Rgb, uint8_t> placed;
       std::vector<Rgb> deferred;
+      taken[0] = true;
+      placed[Rgb{0, 0, 0}] = 0;
       for (size_t s = 0; s < sources.size(); ++s)
         for (size_t i = 0; i < 256; ++i) {
           if (!used[s][i]) continue;
@@ -201,8 +203,12 @@ SharedPalette share_palette(const std::vector<PaletteSource>& sources, const Sha
                                " colours, more than one palette of 256 holds");
         }
       }
-      size_t entries = 0;  // one entry stays free for transparent pixels
-      out.palette = median_cut(counts, options.transparent ? 255 : 256, entries);
+      // Entry 0 is black, the rest the median cut; one entry stays free for transparent pixels.
+      size_t entries = 0;
+      const DacPalette cut = median_cut(counts, options.transparent ? 254 : 255, entries);
+      out.palette.fill(0);
+      std::copy(cut.begin(), cut.begin() + static_cast<long>(3 * entries), out.palette.begin() + 3);
+      ++entries;
       for (size_t i = 0; i < entries; ++i) taken[i] = true;
       for (size_t s = 0; s < sources.size(); ++s)
         for (size_t i = 0; i < 256; ++i)

@@ -5,7 +5,8 @@
 // uses is at the same index in all of them, indices are kept as they are. Otherwise the union
 // of the colours is laid out anew: a colour keeps the index it has where it is first used
 // (frame by frame, index by index) when that entry is still free, else takes the lowest free
-// one. Past 256 colours the union is reduced by median cut (boxes split at the weighted median
+// one; entry 0 is kept for black, the colour the program clears the screen with (and shows
+// entry 0 as at the title's first showing). Past 256 colours the union is reduced by median cut (boxes split at the weighted median
 // of their widest channel, the box with the widest channel first, until there are 256; each
 // colour then drawn with the nearest entry, the lower index on a tie), or refused.
 #pragma once

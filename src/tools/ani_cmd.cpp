@@ -13,7 +13,7 @@ namespace tools {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zolktool ani build OUT.ani FRAME.png... [--palette FILE] [--exact]\n"
+    "usage: zolktool ani build OUT.ani FRAME.png... [--palette FILE] [--palette-out FILE.pal] [--exact]\n"
     "       zolktool ani unpack IN.ani OUTDIR\n"
     "build: the frames (indexed PNGs of one size, at most 320 x 168; they are shown at row 32)\n"
     "  in display order; the first is encoded whole, every later one only where it differs from\n"
@@ -22,14 +22,15 @@ constexpr const char* kUsage =
     "  else the union of their colours laid out anew, and past 256 colours a median-cut\n"
     "  reduction (said so). With --palette FILE (768 palette bytes or an indexed PNG) the colours\n"
     "  are put onto FILE's palette, the nearest entry for a colour it lacks. --exact refuses,\n"
-    "  naming the frame, instead of using any colour but a frame's own.\n"
+    "  naming the frame, instead of using any colour but a frame's own. --palette-out writes the\n"
+    "  animation's palette (768 bytes), for pic encode --palette.\n"
     "unpack: writes OUTDIR/palette.pal (768 bytes) and OUTDIR/frame_001.png ..., each the screen\n"
     "  after the program drew that frame over the ones before it (from a black screen).\n";
 
 int build(const Args& all_args) {
   Args args = all_args;
   const bool exact = take_flag(args, "--exact");
-  const ParsedArgs a = parse_args(args, 1, {"palette"});
+  const ParsedArgs a = parse_args(args, 1, {"palette", "palette-out"});
   if (a.positional.size() < 2) throw UsageError("ani build takes OUT.ani and at least one FRAME.png");
   std::vector<media::PalettedImage> frames;
   for (size_t i = 1; i < a.positional.size(); ++i) {
@@ -63,6 +64,7 @@ int build(const Args& all_args) {
     throw ToolError(a.positional[0] + ": " + e.what());
   }
   write_bytes(a.positional[0], ani);
+  if (auto out = a.get("palette-out")) write_bytes(*out, pal);
   std::printf("%s: %zu frames, %zu bytes\n", a.positional[0].c_str(), frames.size(), ani.size());
   return 0;
 }

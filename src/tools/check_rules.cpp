@@ -37,6 +37,10 @@ uint32_t u32(const Bytes& b, size_t at) { return at + 4 <= b.size() ? u16(b, at)
 
 std::string num(uint64_t v) { return std::to_string(v); }
 
+std::string text_of(const std::array<uint8_t, 3>& c) {
+  return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
+}
+
 // "3, 17-20, 41" from a sorted set of entry numbers.
 std::string ranges(const std::vector<int>& v) {
   std::string out;
@@ -469,16 +473,43 @@ void Checker::check_picture() {
     return;
   }
   std::array<bool, 256> used{};
-  for (uint8_t v : pixels) used[v] = true;
+  size_t zero_pixels = 0;
+  for (size_t i = 1; i < pixels.size(); ++i) {  // pixel (0, 0) is set to colour 0 before the picture is shown
+    used[pixels[i]] = true;
+    zero_pixels += pixels[i] == 0;
+  }
   used[0] = true;
   auto colour = [](const uint8_t* p) { return std::array<uint8_t, 3>{static_cast<uint8_t>(p[0] & 63), static_cast<uint8_t>(p[1] & 63), static_cast<uint8_t>(p[2] & 63)}; };
   // Entries 248..255 always show the grey ramps.
+  if (zero_pixels && colour(&uploaded[0]) != std::array<uint8_t, 3>{0, 0, 0})
+    add(Level::kWarning, path, num(zero_pixels) + " pixels use entry 0, which the first showing shows black, not the picture's " +
+                                   text_of(colour(&uploaded[0])) + "; keep entry 0 for black");
   static const uint8_t kGrey[24] = {0, 0, 0, 27, 27, 27, 45, 45, 45, 63, 63, 63, 0, 0, 0, 21, 21, 21, 42, 42, 42, 63, 63, 63};
   std::vector<int> grey_diff;
   for (int e = 248; e < 256; ++e)
     if (used[e] && colour(&uploaded[3 * e]) != colour(&kGrey[3 * (e - 248)])) grey_diff.push_back(e);
   if (!grey_diff.empty())
     add(Level::kWarning, path, "entries " + ranges(grey_diff) + " are used but always show the fixed grey ramps, not the picture's colours");
+  // The showcases and credits clear rows 32..199 only: rows 0..31 of the picture stay, shown in
+  // v2intro6.ani's palette.
+  if (auto v6 = anis_.find("introgra/v2intro6.ani"); v6 != anis_.end()) {
+    std::array<bool, 256> top{};
+    for (size_t i = 1; i < 32 * 320; ++i) top[pixels[i]] = true;
+    top[0] = true;
+    std::vector<int> diff;
+    for (int e = 0; e < 256; ++e) {
+      if (!top[e]) continue;
+      const std::array<uint8_t, 3> shown = e == 0 ? std::array<uint8_t, 3>{0, 0, 0}
+                                           : e >= 248 ? colour(&kGrey[3 * (e - 248)]) : colour(&uploaded[3 * e]);
+      const auto other = colour(&v6->second.palette[3 * static_cast<size_t>(e)]);
+      bool far = false;  // a channel off by more than 4 of 63 shows; less hardly does
+      for (int c = 0; c < 3; ++c) far = far || std::abs(shown[c] - other[c]) > 4;
+      if (far) diff.push_back(e);
+    }
+    if (!diff.empty())
+      add(Level::kWarning, path, "rows 0..31 stay on screen during the showcases and credits, in v2intro6.ani's palette, which differs visibly in " +
+                                     num(diff.size()) + " entries they use (" + ranges(diff) + "); keep those rows black, or share the colours");
+  }
   auto v5 = anis_.find("introgra/v2intro5.ani");
   if (v5 == anis_.end()) return;
   // First showing: the picture's palette with entry 0 black; later showings: v2intro5's.
@@ -491,7 +522,7 @@ void Checker::check_picture() {
   if (!diff.empty())
     add(Level::kWarning, path, "after a showcase the title is faded in with v2intro5.ani's palette, which differs in " +
                                    num(diff.size()) + " entries the picture uses (" + ranges(diff) +
-                                   "); give both the same colours (e.g. zolktool pic encode with v2intro5's palette)");
+                                   "); give both the same colours (ani build --palette-out, then pic encode --palette)");
 }
 
 void Checker::check_memory() {
@@ -539,7 +570,7 @@ void Checker::check_memory() {
         largest = name;
       }
     }
-    line += std::string(line.empty() ? "" : "; ") + s.name + " about " + num(peak / 1024) + " KiB";
+    line += std::string(line.empty() ? "" : "; ") + s.name + " about " + num((peak + 1023) / 1024) + " KiB";
     if (peak > free_bytes)
       add(Level::kError, largest, std::string(s.name) + " needs about " + num(peak) + " bytes at once (this file the most), but the " +
                                       num(set_.conventional_kib) + " KiB machine leaves " + num(free_bytes) +

@@ -13,22 +13,33 @@ namespace tools {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zolktool pic encode IN.png OUT.pic [--codes 4|8|20]\n"
+    "usage: zolktool pic encode IN.png OUT.pic [--codes 4|8|20] [--palette FILE [--exact]]\n"
     "       zolktool pic decode FILE [--raw OUT] [--palette PAL] [--png OUT.png]\n"
     "       zolktool pic unpack STREAM --raw OUT\n"
     "encode: IN.png is a 320 x 200 indexed PNG; its palette (6-bit) goes with it. The pixels'\n"
-    "  code set is the smallest of 4, 8 and 20 codes unless --codes says which.\n"
+    "  code set is the smallest of 4, 8 and 20 codes unless --codes says which. --palette FILE\n"
+    "  (768 palette bytes or an indexed PNG) puts the picture's colours onto FILE's palette, the\n"
+    "  nearest entry for a colour it lacks (--exact refuses instead): the title's later showings\n"
+    "  use v2intro5.ani's palette, which ani build --palette-out writes.\n"
     "decode: runs pic_decode on FILE; OUT receives the 64000 pixels, PAL the 768 palette bytes\n"
     "  it uploads and OUT.png the picture in its colours (at least one of the three).\n"
     "unpack: runs pic_unpack on the bytes of STREAM (a code-set header, items, an end item) and\n"
     "  writes what it outputs to OUT.\n";
 
-int encode(const Args& args) {
-  const ParsedArgs a = parse_args(args, 1, {"codes"});
+int encode(const Args& all_args) {
+  Args args = all_args;
+  const bool exact = take_flag(args, "--exact");
+  const ParsedArgs a = parse_args(args, 1, {"codes", "palette"});
   if (a.positional.size() != 2) throw UsageError("pic encode takes IN.png and OUT.pic");
   media::PalettedImage in;
   std::string error;
   if (!media::read_indexed_png(a.positional[0], &in, &error, {320, 200})) throw ToolError(error);
+  if (auto pal = a.get("palette")) {
+    // The picture in another file's palette (the last intro animation's, say).
+    const media::SharedPalette shared = share_images_palette({in}, {a.positional[0]}, pal, exact, std::nullopt);
+    in.image = shared.images[0];
+    in.palette = shared.palette;
+  }
   media::PicOptions options;
   if (auto c = a.get("codes")) {
     options.code_count = static_cast<size_t>(parse_numbers(*c, ',', 1, 4, 20, "--codes")[0]);
