@@ -7,7 +7,7 @@ namespace pc {
 std::chrono::steady_clock::time_point RealtimePacer::deadline_of(uint64_t tick) {
   if (!started_) {
     started_ = true;
-    origin_ = std::chrono::steady_clock::now();
+    origin_ = now();
     origin_tick_ = tick;
   }
   // Exact to the nanosecond from a fixed origin, so rounding never accumulates into drift.
@@ -18,7 +18,7 @@ std::chrono::steady_clock::time_point RealtimePacer::deadline_of(uint64_t tick) 
 
 void RealtimePacer::wait_until(uint64_t tick) {
   auto deadline = deadline_of(tick);
-  if (deadline > std::chrono::steady_clock::now()) sleep_until(deadline);
+  if (deadline > now()) sleep_until(deadline);
 }
 
 void RealtimePacer::sleep_until(std::chrono::steady_clock::time_point deadline) {

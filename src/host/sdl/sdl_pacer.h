@@ -34,7 +34,18 @@ class SdlPacer final : public pc::RealtimePacer {
   // How far ahead of the wall clock the machine may run.
   static constexpr std::chrono::microseconds kMaxRunAhead{14268};
 
-  explicit SdlPacer(EventHandler handler) : handler_(std::move(handler)) {}
+  // Where the pacer takes the time and host events from: the steady clock and SDL's event queue
+  // in the window, a simulated host in tests.
+  struct Host {
+    std::function<Clock::time_point()> now;
+    // Takes the next event, waiting up to `timeout_ms` for one (0: only one already there, -1:
+    // as long as it takes); false when none came.
+    std::function<bool(SDL_Event& event, int timeout_ms)> wait_event;
+  };
+  static Host sdl_host();
+
+  explicit SdlPacer(EventHandler handler, Host host = sdl_host())
+      : handler_(std::move(handler)), host_(std::move(host)) {}
 
   void wait_until(uint64_t tick) override;
 
@@ -55,6 +66,7 @@ class SdlPacer final : public pc::RealtimePacer {
 
  protected:
   void sleep_until(Clock::time_point deadline) override;
+  Clock::time_point now() const override { return host_.now(); }
 
  private:
   // Handles every event waiting now.
@@ -63,6 +75,7 @@ class SdlPacer final : public pc::RealtimePacer {
   Clock::duration stay_paused();
 
   EventHandler handler_;
+  Host host_;
   IdleHook idle_hook_;
   uint64_t run_ahead_limit_ = 0;
   bool paused_ = false;
