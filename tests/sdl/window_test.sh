@@ -19,17 +19,23 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# An X server on a free display number.
-for n in $(seq 90 140); do
-  [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=":$n"
-  for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-  xdotool getmouselocation >/dev/null 2>&1 && break
-  kill "$xvfb_pid" 2>/dev/null; xvfb_pid=
+# An X server on a display number it chooses itself: Xvfb claims a free one atomically and writes
+# it once it takes clients. (Choosing a number by its lock file races with another test doing the
+# same; both then use one server, and lose it when the other test ends.)
+: >"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display=
+for _ in $(seq 100); do
+  read -r display <"$work/display" && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.1
 done
-[ -n "$xvfb_pid" ] || { echo "window_test: no X server could be started; skipped"; exit 77; }
+if [ -z "$display" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+  echo "window_test: no X server could be started; skipped ($(cat "$work/xvfb.log"))"
+  exit 77
+fi
+export DISPLAY=":$display"
 
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config SDL_AUDIODRIVER=dummy
 unset XDG_PICTURES_DIR
@@ -93,7 +99,7 @@ key ctrl+F12; sleep 0.3
 case $(title) in *"volume 100 %"*) ;; *) fail "Ctrl+F12 title: '$(title)'" ;; esac
 key ctrl+F11; key ctrl+F11; sleep 0.3
 case $(title) in *"volume 80 %"*) ;; *) fail "Ctrl+F11 title: '$(title)'" ;; esac
-key ctrl+F9
+xdotool keydown --window "$window" ctrl+F9  # no key-up: the window is gone by then
 finish 5
 [ "$code" = 0 ] || fail "Ctrl+F9 on the title screen ended with $code"
 ls "$shots" >"$work/shots.txt" 2>/dev/null
@@ -116,7 +122,7 @@ read -r x y < <(sed -n 's/.*Position: \([-0-9]*\),\([-0-9]*\).*/\1 \2/p' <<<"$ge
 [ "${x:--1}" -ge 0 ] && [ "${y:--1}" -ge 0 ] || fail "window off screen: $geometry"
 grep -q "does not fit the desktop" "$work/zolk.log" || fail "the lowered scale was not said"
 key F12; sleep 0.5
-key ctrl+q
+xdotool keydown --window "$window" ctrl+q
 finish 5
 [ "$code" = 0 ] || fail "Ctrl+Q ended with $code"
 [ "$(cat "$work/mine/zolk0001.png")" = keep ] || fail "zolk0001.png was written over"

@@ -14,6 +14,7 @@
 #include "host/sdl/quiet_stderr.h"
 #include "host/sdl/settings.h"
 #include "host/sdl/window_run.h"
+#include "host/sdl/x11_errors.h"
 #include "zolk_version.h"
 
 namespace {
@@ -142,6 +143,9 @@ int main(int argc, char** argv) {
   options.mute = settings.mute.value_or(false);
   options.capture_dir = settings.capture_dir.value_or(host::sdl::default_capture_dir(env));
 
+  // Before SDL's video starts: SDL keeps the handler it finds, calls it for errors it does not
+  // expect, and puts it back as it shuts down, just before the late error is read.
+  host::sdl::tolerate_events_sent_to_closed_windows();
   int init = 0;
   {
     host::sdl::QuietStderr quiet;
