@@ -96,7 +96,7 @@ bool same_picture(const pc::Frame& a, const pc::Frame& b) {
   int columns = 0, rows = 0;
   text_size(a, columns, rows);
   return a.columns == b.columns && a.rows == b.rows &&
-         std::memcmp(a.cells.data(), b.cells.data(), static_cast<size_t>(columns * rows * 2)) == 0 &&
+         std::memcmp(a.cells.data(), b.cells.data(), static_cast<size_t>(columns) * static_cast<size_t>(rows) * 2) == 0 &&
          a.cursor_row == b.cursor_row && a.cursor_col == b.cursor_col &&
          cursor_on(a) == cursor_on(b) && blink_on(a) == blink_on(b);
 }

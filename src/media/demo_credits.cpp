@@ -103,6 +103,7 @@ Bytes sheet_of_texts(const std::vector<std::vector<std::string>>& texts) {
   PkscOptions sprite;
   sprite.transparent = 0;
   std::vector<Bytes> images;
+  images.reserve(texts.size());
   for (const auto& t : texts) images.push_back(encode_pksc(text_image(t), sprite));
   return build_sprite_sheet(images);
 }
@@ -131,6 +132,7 @@ Bytes corner_ornament() {
   PkscOptions sprite;
   sprite.transparent = 0;
   std::vector<Bytes> frames;
+  frames.reserve(kPassFrames);
   // Each frame is drawn whole over a fresh copy of the backdrop, so none is a delta.
   for (int k = 0; k < kPassFrames; ++k) frames.push_back(encode_pksc(ornament_frame(k), sprite));
   return build_ani(credits_palette(), frames);
@@ -138,6 +140,7 @@ Bytes corner_ornament() {
 
 Bytes backdrop() {
   std::vector<IndexedImage> frames;
+  frames.reserve(kPassFrames);
   for (int k = 0; k < kPassFrames; ++k) frames.push_back(backdrop_frame(k));
   return delta_ani(credits_palette(), frames);
 }

@@ -14,7 +14,7 @@ namespace media::demo {
 
 namespace {
 
-constexpr int W = kBandWidth, H = kBandHeight;
+constexpr int kW = kBandWidth, kH = kBandHeight;
 
 // Cycling entries: three groups that turn every tenth retrace while the speech plays.
 constexpr uint8_t kStar = 246, kWater = 249, kLamp = 252;
@@ -43,11 +43,11 @@ DacPalette harbour_palette() {
 }
 
 IndexedImage harbour_background() {
-  IndexedImage img(W, H);
+  IndexedImage img(kW, kH);
   Random rng(1);
-  for (int y = 0; y < 70; ++y) fill_rect(img, 0, y, W, 1, static_cast<uint8_t>(1 + y * 39 / 69));
+  for (int y = 0; y < 70; ++y) fill_rect(img, 0, y, kW, 1, static_cast<uint8_t>(1 + y * 39 / 69));
   for (int i = 0; i < 90; ++i) {  // stars twinkle through the three star entries
-    int x = rng.below(W), y = rng.below(58);
+    int x = rng.below(kW), y = rng.below(58);
     if (std::abs(x - 250) < 16 && std::abs(y - 22) < 16) continue;
     uint8_t c = static_cast<uint8_t>(kStar + rng.below(3));
     plot(img, x, y, c);
@@ -65,20 +65,20 @@ IndexedImage harbour_background() {
   }
   fill_rect(img, 28, 20, 9, 6, kLamp);  // its lamp room glows
   fill_rect(img, 30, 21, 5, 4, kLamp + 1);
-  for (int y = 70; y < H; ++y) {  // the sea with shimmering wave crests
-    fill_rect(img, 0, y, W, 1, static_cast<uint8_t>(64 + (y - 70) * 31 / (H - 71)));
+  for (int y = 70; y < kH; ++y) {  // the sea with shimmering wave crests
+    fill_rect(img, 0, y, kW, 1, static_cast<uint8_t>(64 + (y - 70) * 31 / (kH - 71)));
     if (y % 2) continue;
-    for (int x = (y * 7) % 13; x < W; x += 11 + (y % 7)) {
+    for (int x = (y * 7) % 13; x < kW; x += 11 + (y % 7)) {
       int len = 2 + (x + y) % 5;
       for (int k = 0; k < len; ++k) plot(img, x + k, y, static_cast<uint8_t>(kWater + ((x / 6 + y) % 3)));
     }
   }
-  for (int y = 72; y < H; y += 2) {  // the moon's path on the water
+  for (int y = 72; y < kH; y += 2) {  // the moon's path on the water
     int half = 2 + (y - 72) / 6;
     for (int x = 250 - half; x <= 250 + half; x += 2) plot(img, x + (y % 4) / 2, y, static_cast<uint8_t>(kWater + (y / 2) % 3));
   }
   fill_rect(img, 190, 66, 130, 5, 130);  // the pier with its lamps
-  for (int x = 196; x < W; x += 22) {
+  for (int x = 196; x < kW; x += 22) {
     fill_rect(img, x, 71, 3, 14, 128);
     fill_rect(img, x + 1, 54, 1, 12, 129);
     fill_rect(img, x - 1, 51, 4, 4, static_cast<uint8_t>(kLamp + (x / 22) % 3));
@@ -112,8 +112,8 @@ int ridge(int x, double a, double b, int base) {
 }
 
 IndexedImage sunrise_frame(int k) {
-  IndexedImage img(W, H);
-  for (int y = 0; y < H; ++y) fill_rect(img, 0, y, W, 1, static_cast<uint8_t>(1 + y * 47 / (H - 1)));
+  IndexedImage img(kW, kH);
+  for (int y = 0; y < kH; ++y) fill_rect(img, 0, y, kW, 1, static_cast<uint8_t>(1 + y * 47 / (kH - 1)));
   const int sun_y = 100 - k * 2, sun_x = 170;
   const int rays = std::min(k, 20);
   for (int a = 0; a < 16; ++a) {  // rays grow as the sun comes up
@@ -123,9 +123,9 @@ IndexedImage sunrise_frame(int k) {
               static_cast<uint8_t>(80 + a % 8));
   }
   for (int r = 18; r >= 0; --r) fill_circle(img, sun_x, sun_y, r, static_cast<uint8_t>(64 + (18 - r) * 15 / 18));
-  for (int x = 0; x < W; ++x) {
-    for (int y = ridge(x, 0.031, 0.077, 72); y < H; ++y) plot(img, x, y, static_cast<uint8_t>(96 + std::min(15, (y - 60) / 3)));
-    for (int y = ridge(x + 97, 0.043, 0.021, 88); y < H; ++y) plot(img, x, y, static_cast<uint8_t>(112 + std::min(15, (y - 80) / 2)));
+  for (int x = 0; x < kW; ++x) {
+    for (int y = ridge(x, 0.031, 0.077, 72); y < kH; ++y) plot(img, x, y, static_cast<uint8_t>(96 + std::min(15, (y - 60) / 3)));
+    for (int y = ridge(x + 97, 0.043, 0.021, 88); y < kH; ++y) plot(img, x, y, static_cast<uint8_t>(112 + std::min(15, (y - 80) / 2)));
   }
   for (int b = 0; b < 3; ++b) {  // three birds
     int bx = -30 + k * (8 + b * 2) + b * 40, by = 30 + b * 9 + static_cast<int>(3 * std::sin(k * 0.6 + b));
@@ -151,10 +151,10 @@ DacPalette space_palette() {
 }
 
 IndexedImage space_background() {
-  IndexedImage img(W, H);
+  IndexedImage img(kW, kH);
   Random rng(3);
-  for (int y = 0; y < H; ++y) fill_rect(img, 0, y, W, 1, static_cast<uint8_t>(1 + y * 23 / (H - 1)));
-  for (int i = 0; i < 140; ++i) plot(img, rng.below(W), rng.below(H), static_cast<uint8_t>(32 + rng.below(8)));
+  for (int y = 0; y < kH; ++y) fill_rect(img, 0, y, kW, 1, static_cast<uint8_t>(1 + y * 23 / (kH - 1)));
+  for (int i = 0; i < 140; ++i) plot(img, rng.below(kW), rng.below(kH), static_cast<uint8_t>(32 + rng.below(8)));
   for (int r = 26; r >= 0; --r) fill_circle(img, 230, 60, r, static_cast<uint8_t>(48 + (26 - r) * 15 / 26));
   for (int a = 0; a < 720; ++a) {  // the ring, in front below the planet's middle
     double t = a * 3.14159 / 360;
@@ -204,6 +204,7 @@ Bytes delta_ani(const DacPalette& palette, const std::vector<IndexedImage>& fram
 Bytes intro1_harbour() {
   const IndexedImage background = harbour_background();
   std::vector<IndexedImage> frames;
+  frames.reserve(24);
   for (int k = 0; k < 24; ++k) {  // a boat sails in from the left
     IndexedImage f = background;
     draw_boat(f, -40 + k * 7, 84);
@@ -214,6 +215,7 @@ Bytes intro1_harbour() {
 
 Bytes intro2_sunrise() {
   std::vector<IndexedImage> frames;
+  frames.reserve(28);
   for (int k = 0; k < 28; ++k) frames.push_back(sunrise_frame(k));
   return delta_ani(sunrise_palette(), frames);
 }
@@ -221,6 +223,7 @@ Bytes intro2_sunrise() {
 Bytes intro3_rocket() {
   const IndexedImage background = space_background();
   std::vector<IndexedImage> frames;
+  frames.reserve(44);
   for (int k = 0; k < 44; ++k) frames.push_back(rocket_frame(background, k + 1));
   return delta_ani(space_palette(), frames);
 }
@@ -243,10 +246,10 @@ DacPalette title_palette() {
 namespace {
 
 IndexedImage logo_background() {
-  IndexedImage img(W, H);
+  IndexedImage img(kW, kH);
   Random rng(5);
-  for (int y = 0; y < H; ++y) fill_rect(img, 0, y, W, 1, static_cast<uint8_t>(1 + y * 39 / (H - 1)));
-  for (int i = 0; i < 60; ++i) plot(img, rng.below(W), rng.below(H - 12), static_cast<uint8_t>(72 + rng.below(8)));
+  for (int y = 0; y < kH; ++y) fill_rect(img, 0, y, kW, 1, static_cast<uint8_t>(1 + y * 39 / (kH - 1)));
+  for (int i = 0; i < 60; ++i) plot(img, rng.below(kW), rng.below(kH - 12), static_cast<uint8_t>(72 + rng.below(8)));
   return img;
 }
 
@@ -255,7 +258,7 @@ IndexedImage logo_background() {
 void draw_logo(IndexedImage& img, int rows) {
   IndexedImage mask(160, 7);
   draw_text(mask, 0, 0, "ZOLK", 1, 1);
-  const int scale = 8, x0 = (W - text_width("ZOLK", scale)) / 2, y0 = 14;
+  const int scale = 8, x0 = (kW - text_width("ZOLK", scale)) / 2, y0 = 14;
   for (int r = 0; r < std::min(rows, 7); ++r)
     for (int c = 0; c < 160; ++c) {
       if (!mask.at(c, r)) continue;
@@ -277,7 +280,7 @@ IndexedImage logo_frame(int k) {
   const char* subtitle = "DIE REISE BEGINNT";
   if (k >= 8) {
     std::string part(subtitle, std::min<size_t>(std::strlen(subtitle), static_cast<size_t>((k - 7) * 3)));
-    draw_text(f, (W - text_width(subtitle, 2)) / 2, 80, part, 2, 127, 65);
+    draw_text(f, (kW - text_width(subtitle, 2)) / 2, 80, part, 2, 127, 65);
   }
   if (k >= 12) {  // sparkles on the finished logo
     for (int s = 0; s < 6; ++s) plot(f, 70 + s * 33 + k, 16 + (s * 13 + k * 7) % 50, 79);
@@ -287,6 +290,7 @@ IndexedImage logo_frame(int k) {
 
 Bytes intro5_logo() {
   std::vector<IndexedImage> frames;
+  frames.reserve(kLogoFrames);
   for (int k = 0; k < kLogoFrames; ++k) frames.push_back(logo_frame(k));
   return delta_ani(title_palette(), frames);
 }

@@ -83,7 +83,10 @@ std::optional<FmDrum> builtin_fm_drum(uint8_t k) {
 }
 
 FmBank read_fm_bank(const std::vector<uint8_t>& b) {
-  auto signature = [&](const char* s) { return b.size() >= 4 && b[0] == s[0] && b[1] == s[1] && b[2] == s[2] && b[3] == 0x1A; };
+  auto signature = [&](const char* s) {
+    auto byte = [](char c) { return static_cast<uint8_t>(c); };
+    return b.size() >= 4 && b[0] == byte(s[0]) && b[1] == byte(s[1]) && b[2] == byte(s[2]) && b[3] == 0x1A;
+  };
   FmBank bank;
   if (signature("IBK")) {
     if (b.size() < 4 + 128 * 16) throw FmBankError("an .ibk bank holds 128 records of 16 bytes after its signature; this one is " +

@@ -41,13 +41,17 @@ std::vector<std::string> split(const std::string& path) {
 }
 
 void check_component(const std::string& path, const std::string& component) {
-  for (unsigned char c : component) {
-    if (c == '\\' || c == ':' || c < 0x20)
-      throw PackError("'" + path + "': the name '" + component +
-                      "' holds a backslash, colon or control character, which a pack path cannot");
-  }
+  auto bad = [](unsigned char c) { return c == '\\' || c == ':' || c < 0x20; };
+  if (std::any_of(component.begin(), component.end(), bad))
+    throw PackError("'" + path + "': the name '" + component +
+                    "' holds a backslash, colon or control character, which a pack path cannot");
   if (pack::name_key(component).empty())
     throw PackError("'" + path + "': the name '" + component + "' has nothing before its first dot");
+}
+
+[[noreturn]] void throw_dir_clash(const std::string& first, const std::string& second, const std::string& key) {
+  throw PackError("directories '" + first + "' and '" + second + "' both become '" + key +
+                  "' in the pack (names are cut to 8 characters before the first dot)");
 }
 
 DirNode& add_dir(DirNode& root, const std::vector<std::string>& parts, size_t count) {
@@ -64,8 +68,7 @@ DirNode& add_dir(DirNode& root, const std::vector<std::string>& parts, size_t co
       child->key = key;
       it = node->children.emplace(key, std::move(child)).first;
     } else if (it->second->path != path) {
-      throw PackError("directories '" + it->second->path + "' and '" + path + "' both become '" +
-                      key + "' in the pack (names are cut to 8 characters before the first dot)");
+      throw_dir_clash(it->second->path, path, key);
     }
     node = it->second.get();
   }

@@ -88,7 +88,7 @@ Bytes sprite(uint16_t width, uint16_t height, uint8_t colour, int shape) {
   return encode_pksc(img, options);
 }
 
-Bytes sheet(std::vector<Bytes> images) { return build_sprite_sheet(images); }
+Bytes sheet(const std::vector<Bytes>& images) { return build_sprite_sheet(images); }
 
 // A short tune: one instrument, a few notes on two channels.
 Bytes song() {

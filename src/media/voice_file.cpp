@@ -139,7 +139,7 @@ VocSound read_voc_sound(const std::vector<uint8_t>& v) {
       const int channels = std::max<int>(1, v[body + 5]);
       const int codec = v[body + 6] | v[body + 7] << 8;
       if (codec != 0 && codec != 4) throw VoiceError("block at byte " + std::to_string(at) + " uses codec " + std::to_string(codec));
-      const size_t step = static_cast<size_t>(bits / 8 * channels);
+      const size_t step = static_cast<size_t>(bits / 8) * static_cast<size_t>(channels);
       for (size_t i = body + 12; step && i + step <= body + len; i += step)
         out.samples.push_back(bits == 16 ? static_cast<int16_t>(v[i] | v[i + 1] << 8) : static_cast<int16_t>((v[i] - 128) * 256));
     }

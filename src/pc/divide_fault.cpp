@@ -46,7 +46,8 @@ int run_catching_host_divide(const std::function<int()>& body,
 #include <csignal>
 #include <ucontext.h>
 
-extern "C" char __executable_start;
+// The linker's symbol for the first byte of the program image; its reserved name is the linker's, not ours.
+extern "C" char __executable_start;  // NOLINT(bugprone-reserved-identifier)
 
 namespace pc {
 

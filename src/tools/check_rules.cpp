@@ -1,6 +1,7 @@
 #include "tools/check_rules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -245,7 +246,7 @@ void Checker::check_speech() {
       break;
     }
     if (type == 1 && len >= 2) {
-      rate = static_cast<uint32_t>(1e6 / (256 - b[at + 4]) + 0.5);
+      rate = static_cast<uint32_t>(std::lround(1e6 / (256 - b[at + 4])));
       if (b[at + 5] != 0) add(Level::kWarning, path, "a sound block is packed (ADPCM); the card plays it, but this set's tools write only 8-bit samples");
       seconds += (len - 2) / static_cast<double>(rate);
       sound = true;
