@@ -41,8 +41,7 @@ TEST(MidiReader, RefusesWhatItCannotReadNamingTheByte) {
     std::vector<uint8_t> bytes;
     const char* message;
   };
-  auto cut = good;
-  cut.resize(cut.size() - 3);
+  const std::vector<uint8_t> cut(good.begin(), good.end() - 3);
   auto format2 = good;
   format2[9] = 2;
   auto no_status = midi_file(0, 96, {MidiTrack().event(0, {0x40, 0x40})});
