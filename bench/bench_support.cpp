@@ -8,8 +8,7 @@
 namespace bench {
 
 Host::Host(pc::MachineConfig config)
-    : machine(std::move(config)),
-      program(machine, host::load_program(machine, "")) {}
+    : machine(std::move(config)), program(machine, host::load_program(machine, "")) {}
 
 pc::FarPtr Host::block(uint32_t size_bytes) {
   pc::FarPtr b = zolk::para_alloc(program, size_bytes);
@@ -24,9 +23,9 @@ media::IndexedImage natural_image(uint16_t width, uint16_t height) {
     for (uint32_t x = 0; x < width; ++x) {
       noise = noise * 1103515245u + 12345u;
       uint32_t v;
-      if (y < height / 3) v = 16 + (x + y) / 12;                     // sky: a slow gradient
+      if (y < height / 3) v = 16 + (x + y) / 12;                           // sky: a slow gradient
       else if (y < 2 * height / 3) v = 100 + ((x / 20 + y / 16) % 4) * 8;  // blocks of colour
-      else v = 200 + ((noise >> 16) % 6);                             // ground: fine noise
+      else v = 200 + ((noise >> 16) % 6);                                  // ground: fine noise
       img.at(x, y) = static_cast<uint8_t>(v);
     }
   return img;

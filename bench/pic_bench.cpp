@@ -19,7 +19,8 @@ media::IndexedImage picture(int which) {
 
 void pic_unpack(benchmark::State& state) {
   bench::Host host;
-  const std::vector<uint8_t> pic = media::encode_pic(picture(static_cast<int>(state.range(0))), media::test_picture_palette());
+  const std::vector<uint8_t> pic =
+      media::encode_pic(picture(static_cast<int>(state.range(0))), media::test_picture_palette());
   const pc::FarPtr src = host.block(0x10000);
   const pc::FarPtr out = host.block(0x10000);
   host.mem().copy_in(src.linear(), pic.data(), pic.size());
@@ -41,7 +42,8 @@ void zlib_inflate(benchmark::State& state) {
   std::vector<uint8_t> out(pixels.size());
   for (auto _ : state) {
     uLongf out_size = static_cast<uLongf>(out.size());
-    if (uncompress(out.data(), &out_size, packed.data(), packed_size) != Z_OK) state.SkipWithError("inflate failed");
+    if (uncompress(out.data(), &out_size, packed.data(), packed_size) != Z_OK)
+      state.SkipWithError("inflate failed");
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 64000);

@@ -33,7 +33,8 @@ void whole_sequence(benchmark::State& state) {
   o.machine.game_dir = media.path;
   o.machine.synthesize_audio = state.range(0) != 0;
   size_t frames_heard = 0;
-  if (o.machine.synthesize_audio) o.audio_sink = [&frames_heard](const int16_t*, size_t frames) { frames_heard += frames; };
+  if (o.machine.synthesize_audio)
+    o.audio_sink = [&frames_heard](const int16_t*, size_t frames) { frames_heard += frames; };
   double virtual_seconds = 0;
   for (auto _ : state) {
     const host::HeadlessResult r = host::run_headless(o);
@@ -41,7 +42,8 @@ void whole_sequence(benchmark::State& state) {
     virtual_seconds = static_cast<double>(r.retraces) / kRetraceHz;
   }
   // Virtual seconds per wall-clock second: the run's speed as a multiple of real time.
-  state.counters["x_realtime"] = benchmark::Counter(virtual_seconds, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["x_realtime"] =
+      benchmark::Counter(virtual_seconds, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["virtual_s"] = virtual_seconds;
   if (o.machine.synthesize_audio && frames_heard == 0) state.SkipWithError("no sound was synthesised");
 }

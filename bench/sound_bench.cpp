@@ -3,9 +3,9 @@
 // CPU time per second of sound (cpu_per_audio_second; 1 would be exactly real time).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "media/cmf_writer.h"
 #include "media/voc_writer.h"
@@ -38,8 +38,8 @@ std::filesystem::path game_dir() {
   const auto dir = std::filesystem::temp_directory_path() / ("zolk-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::vector<uint8_t> song = busy_song();
-  std::ofstream(dir / "SONG.CMF", std::ios::binary).write(reinterpret_cast<const char*>(song.data()),
-                                                           static_cast<std::streamsize>(song.size()));
+  std::ofstream(dir / "SONG.CMF", std::ios::binary)
+      .write(reinterpret_cast<const char*>(song.data()), static_cast<std::streamsize>(song.size()));
   return dir;
 }
 
@@ -87,8 +87,11 @@ BENCHMARK(BM_MusicMinuteSequencingOnly)->Unit(benchmark::kMillisecond)->UseRealT
 void BM_SpeechMinute(benchmark::State& state) {
   std::vector<uint8_t> samples(22050 * 10);
   for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(128 + (i * 37) % 100);
-  const std::vector<uint8_t> voc =
-      media::VocBuilder().repeat_start(0xFFFF).sound(samples, media::voc_time_constant(22050)).repeat_end().finish();
+  const std::vector<uint8_t> voc = media::VocBuilder()
+                                       .repeat_start(0xFFFF)
+                                       .sound(samples, media::voc_time_constant(22050))
+                                       .repeat_end()
+                                       .finish();
   for (auto _ : state) {
     state.PauseTiming();
     pc::MachineConfig c;

@@ -21,7 +21,8 @@ using host::video::kRetraceRateDen;
 using host::video::kRetraceRateNum;
 
 struct DemoRun {
-  DemoRun() : dir(fs::temp_directory_path() / ("zolk-video-bench-" + std::to_string(std::random_device{}()))) {
+  DemoRun()
+      : dir(fs::temp_directory_path() / ("zolk-video-bench-" + std::to_string(std::random_device{}()))) {
     media::write_demo_media(dir / "game");
     // The run's frames as ffmpeg's pal8 raw video (64000 indices, then 256 palette entries as
     // native 0xAARRGGBB) and its sound as 48 kHz s16le, for the yardstick.
@@ -36,7 +37,8 @@ struct DemoRun {
       host::video::FrameIndexer().index(f, indexed);
       // Text frames are drawn at 640 x 400; the yardstick gets their top-left quarter's size.
       for (int y = 0; y < 200; ++y)
-        frames.write(reinterpret_cast<const char*>(&indexed.index[static_cast<size_t>(y) * indexed.width]), 320);
+        frames.write(reinterpret_cast<const char*>(&indexed.index[static_cast<size_t>(y) * indexed.width]),
+                     320);
       for (int i = 0; i < 256; ++i) palette[i] = 0xFF000000u | indexed.rgb[i];
       frames.write(reinterpret_cast<const char*>(palette.data()), 1024);
     };
@@ -72,7 +74,8 @@ void record_demo_mp4(benchmark::State& state) {
     recorder.finish(r.retraces);
     if (r.retraces != d.retraces) state.SkipWithError("the recorded run differs from the dumped one");
   }
-  state.counters["x_realtime"] = benchmark::Counter(d.seconds(), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["x_realtime"] =
+      benchmark::Counter(d.seconds(), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["video_s"] = d.seconds();
 }
 
@@ -83,17 +86,19 @@ void ffmpeg_same_frames_mp4(benchmark::State& state) {
     return;
   }
   const host::video::Mp4Settings s;
-  const std::string command =
-      "ffmpeg -v error -y -f rawvideo -pix_fmt pal8 -video_size 320x200 -framerate " +
-      std::to_string(kRetraceRateNum) + "/" + std::to_string(kRetraceRateDen) + " -i '" + (d.dir / "frames.raw").string() +
-      "' -f s16le -ar 48000 -ac 2 -i '" + (d.dir / "sound.raw").string() +
+  const std::string command = "ffmpeg -v error -y -f rawvideo -pix_fmt pal8 -video_size 320x200 -framerate " +
+      std::to_string(kRetraceRateNum) + "/" + std::to_string(kRetraceRateDen) + " -i '" +
+      (d.dir / "frames.raw").string() + "' -f s16le -ar 48000 -ac 2 -i '" + (d.dir / "sound.raw").string() +
       "' -vf scale=" + std::to_string(s.width) + ":" + std::to_string(s.height) +
-      ":flags=neighbor:out_color_matrix=bt709,format=yuv420p -color_primaries bt709 -color_trc bt709 -colorspace bt709"
-      " -c:v libx264 -preset " + s.preset + " -tune " + s.tune + " -crf " + std::to_string(s.crf) +
-      " -c:a aac -b:a " + std::to_string(s.audio_bit_rate) + " -movflags +faststart '" + (d.dir / "ffmpeg.mp4").string() + "'";
+      ":flags=neighbor:out_color_matrix=bt709,format=yuv420p -color_primaries bt709 -color_trc bt709 "
+      "-colorspace bt709"
+      " -c:v libx264 -preset " +
+      s.preset + " -tune " + s.tune + " -crf " + std::to_string(s.crf) + " -c:a aac -b:a " +
+      std::to_string(s.audio_bit_rate) + " -movflags +faststart '" + (d.dir / "ffmpeg.mp4").string() + "'";
   for (auto _ : state)
     if (std::system(command.c_str()) != 0) state.SkipWithError("ffmpeg failed");
-  state.counters["x_realtime"] = benchmark::Counter(d.seconds(), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["x_realtime"] =
+      benchmark::Counter(d.seconds(), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["video_s"] = d.seconds();
 }
 

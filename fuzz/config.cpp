@@ -26,7 +26,8 @@ int32_t get(fuzz::Host& h, const std::string& name) {
   try {
     return zolk::config_get(h.program, name);
   } catch (const rt::ProgramExit& e) {
-    if (e.code != zolk::kExitVariableMissing) fuzz::fail("config_get ended with exit code " + std::to_string(e.code));
+    if (e.code != zolk::kExitVariableMissing)
+      fuzz::fail("config_get ended with exit code " + std::to_string(e.code));
     return -1;
   }
 }

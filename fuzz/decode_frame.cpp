@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   guards.add(m, src, offset, "the image's segment before the image");
   m.copy_in(src + offset, in.rest(), image_bytes);
   guards.add_filled(m, src + offset + static_cast<uint32_t>(image_bytes),
-                    0x10000 - offset - static_cast<uint32_t>(image_bytes), 0x08, "the image's segment after the image");
+                    0x10000 - offset - static_cast<uint32_t>(image_bytes), 0x08,
+                    "the image's segment after the image");
   guards.add(m, s.dest.linear() + 64000, 0x10000 - 64000, "the destination past 64000 bytes");
 
   zolk::decode_frame(s.host.mem(), {s.source.seg, offset}, x, y, scale_num, scale_den, s.dest.seg);

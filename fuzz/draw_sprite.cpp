@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   guards.add(m, src, offset, "the image's segment before the image");
   m.copy_in(src + offset, in.rest(), image_bytes);
   guards.add_filled(m, src + offset + static_cast<uint32_t>(image_bytes),
-                    0x10000 - offset - static_cast<uint32_t>(image_bytes), 0x08, "the image's segment after the image");
+                    0x10000 - offset - static_cast<uint32_t>(image_bytes), 0x08,
+                    "the image's segment after the image");
   const uint32_t dest = s.dest.linear();
   guards.add(m, dest, uint32_t{top} * 320, "the rows above the clip rectangle");
   for (uint32_t row = top; row <= bottom; ++row) {
@@ -49,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   guards.add(m, dest + (bottom + 1u) * 320, 0x10000 - (bottom + 1u) * 320,
              "the rows below the clip rectangle and the destination past 64000 bytes");
 
-  zolk::draw_sprite(s.host.mem(), {s.source.seg, offset}, x, y, scale_num, scale_den, left, right,
-                    top, bottom, s.dest.seg);
+  zolk::draw_sprite(s.host.mem(), {s.source.seg, offset}, x, y, scale_num, scale_den, left, right, top,
+                    bottom, s.dest.seg);
   guards.check(m);
   return 0;
 }

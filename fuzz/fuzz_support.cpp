@@ -79,15 +79,15 @@ void Guards::check(const pc::Memory& m) const {
       while (at[i] == want[i]) ++i;
     }
     char where[128];
-    std::snprintf(where, sizeof where, "guard byte %u of %s (linear %05Xh) was written", i,
-                  a.what, a.lin + i);
+    std::snprintf(where, sizeof where, "guard byte %u of %s (linear %05Xh) was written", i, a.what,
+                  a.lin + i);
     fail(where);
   }
 }
 
 std::filesystem::path scratch_dir(const char* target) {
   std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("zolk-fuzz-" + std::string(target) + "-" + std::to_string(getpid()));
+      ("zolk-fuzz-" + std::string(target) + "-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   return dir;
 }

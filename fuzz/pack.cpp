@@ -21,12 +21,24 @@
 namespace {
 
 constexpr const char* kPaths[] = {
-    "introgra/v2intro1.ani", "introgra/v2intro2.ani", "introgra/v2intro3.ani",
-    "introgra/v2intro5.ani", "introgra/v2intro6.ani", "introgra/v2intro7.ani",
-    "introgra/introptr.gra", "introgra/introlbs.gra", "introgra/introadg.gra",
-    "introgra/introtxt.gra", "introgra/introcrd.gra", "introgra/intropic.pic",
-    "songs/v2intro.cmf",     "samples/intro.voc",     "ZOLKVAR.DAT",
-    "INTROGRA\\V2INTRO1.ANI", "readme",               "a.b/c.d/e.f",
+    "introgra/v2intro1.ani",
+    "introgra/v2intro2.ani",
+    "introgra/v2intro3.ani",
+    "introgra/v2intro5.ani",
+    "introgra/v2intro6.ani",
+    "introgra/v2intro7.ani",
+    "introgra/introptr.gra",
+    "introgra/introlbs.gra",
+    "introgra/introadg.gra",
+    "introgra/introtxt.gra",
+    "introgra/introcrd.gra",
+    "introgra/intropic.pic",
+    "songs/v2intro.cmf",
+    "samples/intro.voc",
+    "ZOLKVAR.DAT",
+    "INTROGRA\\V2INTRO1.ANI",
+    "readme",
+    "a.b/c.d/e.f",
     "introgra/introgra/v2intro1.ani",
     "a_name_much_longer_than_eight/and_more_than_fifty_eight_characters_in_all.ani",
 };
@@ -71,7 +83,8 @@ void run(fuzz::Host& h, size_t first_path) {
   guards.add(p.mem(), before.linear(), 4096, "a heap block allocated before the pack was opened");
   guards.keep(p.mem(), 0, 0x400, "the interrupt vector table");
   zolk::pack_open(p, "zolkdata");
-  for (size_t i = 0; i < kPathsPerInput; ++i) read_member(p, p.far_string(kPaths[(first_path + i) % kPathCount]));
+  for (size_t i = 0; i < kPathsPerInput; ++i)
+    read_member(p, p.far_string(kPaths[(first_path + i) % kPathCount]));
   guards.check(p.mem());
   // What the program's end would release: the EMS pages and the pack's handle.
   if (p.pack.pack_lookup == zolk::lookup_ems) zolk::pack_release_ems(p);

@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<uint8_t> in(data, data + size);
   std::vector<uint8_t> out(64000);
-  const zolk::pic::UnpackResult r = zolk::pic::unpack(in.data(), static_cast<uint32_t>(in.size()),
-                                                      out.data(), static_cast<uint32_t>(out.size()));
+  const zolk::pic::UnpackResult r = zolk::pic::unpack(in.data(), static_cast<uint32_t>(in.size()), out.data(),
+                                                      static_cast<uint32_t>(out.size()));
   if (r.out_bytes > out.size()) fuzz::fail("pic::unpack reports more bytes than its capacity");
   return 0;
 }

@@ -46,8 +46,7 @@ class Corpus {
 media::IndexedImage gradient(uint16_t w, uint16_t h) {
   media::IndexedImage img(w, h);
   for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t x = 0; x < w; ++x)
-      img.at(x, y) = static_cast<uint8_t>((x / 3 + y * 2) % 200 + 1);
+    for (uint32_t x = 0; x < w; ++x) img.at(x, y) = static_cast<uint8_t>((x / 3 + y * 2) % 200 + 1);
   for (uint32_t y = h / 4; y < h / 2; ++y)
     for (uint32_t x = w / 4; x < w / 2; ++x) img.at(x, y) = 0;
   return img;
@@ -76,8 +75,8 @@ void decode_frame_seeds(const fs::path& root) {
     uint16_t x, y;
     int16_t num, den;
   };
-  const Placement placements[] = {{0, 32, 1, 1}, {319, 32, 1, -1}, {319, 143, -1, -1},
-                                  {0, 143, -1, 1}, {100, 60, 3, 4}, {150, 90, 1, 35}};
+  const Placement placements[] = {{0, 32, 1, 1},   {319, 32, 1, -1}, {319, 143, -1, -1},
+                                  {0, 143, -1, 1}, {100, 60, 3, 4},  {150, 90, 1, 35}};
   int i = 0;
   for (const Bytes& image : pksc_images())
     for (const Placement& p : placements) {
@@ -96,12 +95,13 @@ void draw_sprite_seeds(const fs::path& root) {
     int16_t num, den;
     uint16_t left, width, top, height;
   };
-  const Placement placements[] = {{100, 50, 1, 1, 0, 319, 0, 199},
-                                  {310, 190, 1, 1, 0, 319, 0, 199},
-                                  {static_cast<uint16_t>(-5), static_cast<uint16_t>(-3), 1, 1, 0, 319, 0, 199},
-                                  {5, 50, 1, -1, 0, 319, 0, 199},
-                                  {100, 10, -1, 1, 0, 319, 0, 199},
-                                  {40, 40, 2, 3, 50, 100, 45, 60}};
+  const Placement placements[] = {
+      {100, 50, 1, 1, 0, 319, 0, 199},
+      {310, 190, 1, 1, 0, 319, 0, 199},
+      {static_cast<uint16_t>(-5), static_cast<uint16_t>(-3), 1, 1, 0, 319, 0, 199},
+      {5, 50, 1, -1, 0, 319, 0, 199},
+      {100, 10, -1, 1, 0, 319, 0, 199},
+      {40, 40, 2, 3, 50, 100, 45, 60}};
   int i = 0;
   for (const Bytes& image : pksc_images())
     for (const Placement& p : placements) {
@@ -151,7 +151,8 @@ void media_seeds(const fs::path& root) {
   Corpus(root, "pack").add("small.PC", media::build_pack(small));
   Corpus(root, "pack_reader").add("small.PC", media::build_pack(small));
   // Every directory sharing one block of names: 18 million members in 51 KB.
-  Corpus(root, "pack_reader").add("bomb.PC", media::pack_bomb({.dirs = 3000, .names = 6000, .member_bytes = 16}));
+  Corpus(root, "pack_reader")
+      .add("bomb.PC", media::pack_bomb({.dirs = 3000, .names = 6000, .member_bytes = 16}));
 }
 
 void more_pictures(const fs::path& root) {
@@ -179,18 +180,19 @@ void more_voices(const fs::path& root) {
   std::vector<uint8_t> samples(300);
   for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(128 + (i % 40) - 20);
   const uint8_t tc = media::voc_time_constant(11025);
-  c.add("blocks.voc", media::VocBuilder()
-                          .text("zolk")
-                          .marker(7)
-                          .repeat_start(2)
-                          .sound(samples, tc)
-                          .silence(400, tc)
-                          .repeat_end()
-                          .extended(0xD000, 0, 0)
-                          .sound(samples, tc)
-                          .continuation(samples)
-                          .new_format(samples, 8000, 8, 1, 0)
-                          .finish());
+  c.add("blocks.voc",
+        media::VocBuilder()
+            .text("zolk")
+            .marker(7)
+            .repeat_start(2)
+            .sound(samples, tc)
+            .silence(400, tc)
+            .repeat_end()
+            .extended(0xD000, 0, 0)
+            .sound(samples, tc)
+            .continuation(samples)
+            .new_format(samples, 8000, 8, 1, 0)
+            .finish());
   c.add("endless.voc", media::VocBuilder().repeat_start(0xFFFF).sound(samples, tc).repeat_end().finish());
 }
 

@@ -32,8 +32,8 @@ void zoom(zolk::Program& p, pc::FarPtr image, pc::FarPtr size_out) {
   for (int16_t step : kZoomStepsDrawn) {
     const auto sw = static_cast<int16_t>(static_cast<int16_t>(w * step) / kZoomSteps);
     const auto sh = static_cast<int16_t>(static_cast<int16_t>(h * step) / kZoomSteps);
-    zolk::decode_frame(p.mem(), image, static_cast<uint16_t>((320 - sw) >> 1), static_cast<uint16_t>((176 - sh) >> 1),
-                       step, kZoomSteps, kVideo);
+    zolk::decode_frame(p.mem(), image, static_cast<uint16_t>((320 - sw) >> 1),
+                       static_cast<uint16_t>((176 - sh) >> 1), step, kZoomSteps, kVideo);
   }
 }
 
@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t file_bytes = size < 0x10000 ? static_cast<uint32_t>(size) : 0x10000;
   m.copy_in(s.sheet.linear(), data, file_bytes);
   fuzz::Guards guards;
-  guards.add_filled(m, s.sheet.linear() + file_bytes, 0x10000 - file_bytes, 0x08, "the sheet's segment past the file");
+  guards.add_filled(m, s.sheet.linear() + file_bytes, 0x10000 - file_bytes, 0x08,
+                    "the sheet's segment past the file");
   guards.add(m, 0xA0000 + 64000, 0x10000 - 64000, "video memory past 64000 bytes");
   guards.keep(m, 0, 0x400, "the interrupt vectors");
 
@@ -54,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint16_t i = 0; i < 8; ++i) {
     const pc::FarPtr img = zolk::sheet_image(p.mem(), s.sheet.seg, i);
     for (const auto& at : places)
-      zolk::draw_sprite(p.mem(), img, static_cast<uint16_t>(at[0]), static_cast<uint16_t>(at[1]), 1, 1, 0, 319, 0, 199,
-                        kVideo);
+      zolk::draw_sprite(p.mem(), img, static_cast<uint16_t>(at[0]), static_cast<uint16_t>(at[1]), 1, 1, 0,
+                        319, 0, 199, kVideo);
     zoom(p, img, s.size_out);
   }
   guards.check(m);

@@ -13,7 +13,9 @@ namespace zolk {
 
 namespace {
 
-void draw_frame(Program& p, pc::FarPtr frame) { decode_frame(p.mem(), frame, 0, kFrameY, 1, 1, kVideoSegment); }
+void draw_frame(Program& p, pc::FarPtr frame) {
+  decode_frame(p.mem(), frame, 0, kFrameY, 1, 1, kVideoSegment);
+}
 
 }  // namespace
 

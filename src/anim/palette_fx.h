@@ -16,7 +16,7 @@ inline constexpr uint16_t kFadeScratchBytes = 768;
 struct PaletteFxState {
   uint16_t cycling_enabled = 1;
   uint16_t cycle_countdown = 1;  // cycle_palette calls left until the next rotation
-  pc::FarPtr fade_scratch;        // 768 bytes of static data, made at the first fade
+  pc::FarPtr fade_scratch;       // 768 bytes of static data, made at the first fade
 };
 
 // Returns at the start of the next vertical retrace (leaving one that is under way first).

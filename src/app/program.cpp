@@ -12,9 +12,7 @@
 
 namespace zolk {
 
-Program::Program(pc::Bus& b, const pc::ProgramImage& image) : bus(b), rt(b, image) {
-  register_hooks();
-}
+Program::Program(pc::Bus& b, const pc::ProgramImage& image) : bus(b), rt(b, image) { register_hooks(); }
 
 pc::FarPtr Program::far_string(std::string_view s) {
   auto it = strings_.find(s);

@@ -112,10 +112,14 @@ Outcome frame_loop(Program& p) {
     if (++t.title_frames == kTitleFrameLimit) return Outcome::kCredits;
     if (buttons != 0) {
       switch (hot) {
-        case 0: return Outcome::kEnd;
-        case 1: return Outcome::kCredits;
-        case 2: return Outcome::kShowcase2;
-        default: return Outcome::kShowcase3;
+        case 0:
+          return Outcome::kEnd;
+        case 1:
+          return Outcome::kCredits;
+        case 2:
+          return Outcome::kShowcase2;
+        default:
+          return Outcome::kShowcase3;
       }
     }
   }

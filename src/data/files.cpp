@@ -45,8 +45,7 @@ int32_t res_seek(Program& p, uint16_t handle, int32_t offset, uint8_t origin) {
       return rt::dos_seek(p.bus, handle, offset, 1);
     case 2:
       f.member_remaining = -offset;
-      return rt::dos_seek(p.bus, handle,
-                          static_cast<int32_t>(f.member_start + f.member_length) + offset, 0);
+      return rt::dos_seek(p.bus, handle, static_cast<int32_t>(f.member_start + f.member_length) + offset, 0);
     default:
       return -1;
   }

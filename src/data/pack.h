@@ -37,17 +37,17 @@ struct PackTable {
 
 // Work buffers in the program's data segment (allocated together at first need).
 struct PackBuffers {
-  pc::FarPtr io;          // 12 bytes: header, count words
-  pc::FarPtr path;        // 60: the normalised path (at most 58 characters)
-  pc::FarPtr full;        // 80: its full path (at most 78 characters)
-  pc::FarPtr cwd;         // 80: drive, colon, backslash and the current directory
+  pc::FarPtr io;                 // 12 bytes: header, count words
+  pc::FarPtr path;               // 60: the normalised path (at most 58 characters)
+  pc::FarPtr full;               // 80: its full path (at most 78 characters)
+  pc::FarPtr cwd;                // 80: drive, colon, backslash and the current directory
   pc::FarPtr dir, name, ext;     // 68, 9, 5: the split full path
   pc::FarPtr rest, cname, cext;  // 68, 9, 5: one directory component split off
-  pc::FarPtr acc;         // 256: the directory numbers found so far
-  pc::FarPtr number;      // 2: one directory number as a PString
-  pc::FarPtr key;         // 10: name and extension number
-  pc::FarPtr cur, prev;   // 256 each: expanded names of the block scan
-  pc::FarPtr prefix;      // 10: the part of prev a compressed entry takes over
+  pc::FarPtr acc;                // 256: the directory numbers found so far
+  pc::FarPtr number;             // 2: one directory number as a PString
+  pc::FarPtr key;                // 10: name and extension number
+  pc::FarPtr cur, prev;          // 256 each: expanded names of the block scan
+  pc::FarPtr prefix;             // 10: the part of prev a compressed entry takes over
 };
 
 struct PackState {
@@ -58,12 +58,12 @@ struct PackState {
   uint16_t member_handle = 0;
   uint32_t pack_dir_offset = 0;  // D (conventional form)
   uint16_t pack_ems_handle = 0;
-  PackTable extensions;  // NE entries of 3 bytes
-  PackTable dir_names;   // ND PStrings
-  PackTable dir_paths;   // NP PStrings
-  PackTable dir_blocks;  // 4-byte entries; count unused (NP)
-  PackTable name_area;   // EMS form: the bytes after the block table; count unused
-  pc::FarPtr name_window;  // 1024 bytes (conventional form)
+  PackTable extensions;       // NE entries of 3 bytes
+  PackTable dir_names;        // ND PStrings
+  PackTable dir_paths;        // NP PStrings
+  PackTable dir_blocks;       // 4-byte entries; count unused (NP)
+  PackTable name_area;        // EMS form: the bytes after the block table; count unused
+  pc::FarPtr name_window;     // 1024 bytes (conventional form)
   pc::FarPtr resolve_buffer;  // the file layer's 4-byte length buffer
   PackBuffers buf;
 };

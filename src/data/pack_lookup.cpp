@@ -76,8 +76,8 @@ int32_t scan_block(Program& p, BlockView v, uint16_t count, pc::FarPtr key, pc::
     }
     if (pstr_compare(m, b.cur, key) == 0) {
       const pc::FarPtr q_at = entry + (1 + len);
-      const uint32_t q = m.read8(q_at) | (uint32_t{m.read8(q_at + 1)} << 8) |
-                         (uint32_t{m.read8(q_at + 2)} << 16);
+      const uint32_t q =
+          m.read8(q_at) | (uint32_t{m.read8(q_at + 1)} << 8) | (uint32_t{m.read8(q_at + 2)} << 16);
       const uint32_t member = 2 * q;
       rt::dos_seek(p.bus, p.pack.pack_handle, static_cast<int32_t>(member), 0);
       // A member whose length lies past the end of the pack is not there.

@@ -85,8 +85,8 @@ void console_write(Program& p, pc::FarPtr text) {
     } else if (c == 0x08) {
       if (col > w.left) --col;  // stays at the left edge
     } else {
-      uint32_t cell = (uint32_t{p.console.text_segment} << 4) +
-                      static_cast<uint32_t>(row * 2 * columns + col * 2);
+      uint32_t cell =
+          (uint32_t{p.console.text_segment} << 4) + static_cast<uint32_t>(row * 2 * columns + col * 2);
       m.write8(cell, c);
       m.write8(cell + 1, p.console.text_attr);
       if (++col > w.right) {

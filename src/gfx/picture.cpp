@@ -16,8 +16,8 @@ namespace {
 constexpr uint8_t kPicMagic = 0xFF;
 constexpr uint16_t kInputStatus = 0x3DA;
 constexpr uint8_t kRetraceBit = 0x08;
-constexpr uint8_t kGreyRamps[24] = {0,  0,  0,  27, 27, 27, 45, 45, 45, 63, 63, 63,
-                                    0,  0,  0,  21, 21, 21, 42, 42, 42, 63, 63, 63};
+constexpr uint8_t kGreyRamps[24] = {0, 0, 0, 27, 27, 27, 45, 45, 45, 63, 63, 63,
+                                    0, 0, 0, 21, 21, 21, 42, 42, 42, 63, 63, 63};
 
 // Bytes from a far pointer to the end of its segment.
 uint32_t window_bytes(pc::FarPtr at) { return 0x10000u - at.off; }

@@ -87,7 +87,7 @@ void scaled_loop(Stream s, uint8_t* dest, uint16_t r, uint16_t row_step, const R
 
 void pksc_size(pc::Memory& m, pc::FarPtr image, pc::FarPtr width, pc::FarPtr height) {
   const bool ok = m.read8(image) == 'P' && m.read8(image + 1) == 'K' && m.read8(image + 2) == 'S' &&
-                  m.read8(image + 3) == 'C' && m.read8(image + 4) == 0x07;
+      m.read8(image + 3) == 'C' && m.read8(image + 4) == 0x07;
   m.write16(width, ok ? m.read16(image + 6) : uint16_t{0xFFFF});
   m.write16(height, ok ? m.read16(image + 8) : uint16_t{0xFFFF});
 }

@@ -219,8 +219,6 @@ inline bool make_reduction(Reduction& red, uint16_t num, uint16_t den) {
   return true;
 }
 
-inline uint16_t magnitude(int16_t v) {
-  return static_cast<uint16_t>(v < 0 ? -int32_t{v} : int32_t{v});
-}
+inline uint16_t magnitude(int16_t v) { return static_cast<uint16_t>(v < 0 ? -int32_t{v} : int32_t{v}); }
 
 }  // namespace zolk::pksc

@@ -37,9 +37,7 @@ void set_palette(Program& p, uint16_t first, pc::FarPtr data, uint16_t count) {
   for (uint32_t i = 0; i < n; ++i) p.out8(kDacData, p.mem().read8(data + static_cast<int>(i)));
 }
 
-void clear_offscreen(Program& p) {
-  p.mem().fill(uint32_t{p.screen.offscreen_segment} << 4, 0, kScreenBytes);
-}
+void clear_offscreen(Program& p) { p.mem().fill(uint32_t{p.screen.offscreen_segment} << 4, 0, kScreenBytes); }
 
 void copy_rect(Program& p, uint16_t dest_segment, uint16_t src_segment, uint16_t sx, uint16_t sy,
                uint16_t width, uint16_t height, uint16_t dx, uint16_t dy) {

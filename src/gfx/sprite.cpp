@@ -143,7 +143,7 @@ void clipped_scaled_loop(Stream s, uint8_t* dest, uint16_t w, uint16_t r, uint16
     const bool kept = red.kept(row_n);
     row_n = red.next(row_n);
     col = 0;
-    const bool hidden = c.top_skip > 0;  // still above the rectangle
+    const bool hidden = c.top_skip > 0;     // still above the rectangle
     if (hidden || !kept) c.width_left = 0;  // runs there draw nothing
     if (kept && hidden) --c.top_skip;
     if (kept && !hidden && --c.rows_left == 0) return false;
@@ -183,14 +183,16 @@ void draw_sprite(pc::Memory& m, pc::FarPtr image, uint16_t x, uint16_t y, int16_
   c.rows_left = static_cast<int16_t>(bottom - top + 2);
   const bool flip = scale_num < 0;
   const bool mirror = scale_den < 0;
-  c.top_skip = static_cast<int16_t>(flip ? sy - static_cast<int16_t>(bottom) : static_cast<int16_t>(top) - sy);
+  c.top_skip =
+      static_cast<int16_t>(flip ? sy - static_cast<int16_t>(bottom) : static_cast<int16_t>(top) - sy);
   const auto row_step = static_cast<uint16_t>(flip ? -kRowBytes : kRowBytes);
   const auto r = static_cast<uint16_t>(p0 - row_step);
   if (c.top_skip < 0) {
     c.rows_left = static_cast<int16_t>(c.rows_left + c.top_skip);
     c.top_skip = 0;
   }
-  c.left_skip = static_cast<int16_t>(mirror ? sx - static_cast<int16_t>(right) : static_cast<int16_t>(left) - sx);
+  c.left_skip =
+      static_cast<int16_t>(mirror ? sx - static_cast<int16_t>(right) : static_cast<int16_t>(left) - sx);
   if (c.left_skip < 0) {
     c.width_left = static_cast<int16_t>(c.width_left + c.left_skip);
     c.width_reset = static_cast<int16_t>(c.width_reset + c.left_skip);

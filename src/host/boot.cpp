@@ -9,8 +9,7 @@
 namespace host {
 
 pc::ProgramImage load_program(pc::Machine& machine, const std::string& command_tail) {
-  pc::ProgramImage image =
-      machine.device<pc::Dos>().load_program(rt::Runtime::kImageParas, command_tail);
+  pc::ProgramImage image = machine.device<pc::Dos>().load_program(rt::Runtime::kImageParas, command_tail);
   // The CT-VOICE driver is a code segment of the program's own image.
   if (auto* voice = machine.find_device<pc::CtVoiceDriver>())
     voice->install_entry(rt::Runtime::voice_driver_entry(image));

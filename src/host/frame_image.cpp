@@ -58,8 +58,8 @@ void render_text(const pc::Frame& f, Image& image) {
         uint8_t bits = hide_glyph ? 0 : g[y];
         if (col.underline && y == kGlyphHeight - 2) bits = 0xFF;
         if (cursor_here && (y == 13 || y == 14)) bits = 0xFF;
-        uint32_t* out = &image.pixels[static_cast<size_t>(r * kGlyphHeight + y) * image.width +
-                                      c * kGlyphWidth];
+        uint32_t* out =
+            &image.pixels[static_cast<size_t>(r * kGlyphHeight + y) * image.width + c * kGlyphWidth];
         for (int x = 0; x < kGlyphWidth; ++x) out[x] = (bits & (0x80 >> x)) ? col.fg : col.bg;
       }
     }
@@ -79,15 +79,12 @@ void render_graphics(const pc::Frame& f, Image& image) {
 
 uint32_t dac_colour(const pc::Palette768& dac, uint8_t index) {
   const uint8_t* c = &dac[index * 3u];
-  return uint32_t{pc::dac_to_8bit(c[0])} << 16 | uint32_t{pc::dac_to_8bit(c[1])} << 8 |
-         pc::dac_to_8bit(c[2]);
+  return uint32_t{pc::dac_to_8bit(c[0])} << 16 | uint32_t{pc::dac_to_8bit(c[1])} << 8 | pc::dac_to_8bit(c[2]);
 }
 
 void render_frame(const pc::Frame& frame, Image& image) {
-  if (frame.text)
-    render_text(frame, image);
-  else
-    render_graphics(frame, image);
+  if (frame.text) render_text(frame, image);
+  else render_graphics(frame, image);
 }
 
 bool same_picture(const pc::Frame& a, const pc::Frame& b) {
@@ -96,9 +93,10 @@ bool same_picture(const pc::Frame& a, const pc::Frame& b) {
   int columns = 0, rows = 0;
   text_size(a, columns, rows);
   return a.columns == b.columns && a.rows == b.rows &&
-         std::memcmp(a.cells.data(), b.cells.data(), static_cast<size_t>(columns) * static_cast<size_t>(rows) * 2) == 0 &&
-         a.cursor_row == b.cursor_row && a.cursor_col == b.cursor_col &&
-         cursor_on(a) == cursor_on(b) && blink_on(a) == blink_on(b);
+      std::memcmp(a.cells.data(), b.cells.data(),
+                  static_cast<size_t>(columns) * static_cast<size_t>(rows) * 2) == 0 &&
+      a.cursor_row == b.cursor_row && a.cursor_col == b.cursor_col && cursor_on(a) == cursor_on(b) &&
+      blink_on(a) == blink_on(b);
 }
 
 }  // namespace host

@@ -42,12 +42,13 @@ std::optional<uint16_t> key_word_for_name(std::string_view name) {
     uint16_t key;
   };
   static constexpr Named kNamed[] = {
-      {"Enter", kKeyEnter}, {"Esc", kKeyEsc},   {"Space", kKeySpace},   {"Up", kKeyUp},
-      {"Down", kKeyDown},   {"Left", kKeyLeft}, {"Right", kKeyRight},   {"Backspace", kKeyBackspace},
+      {"Enter", kKeyEnter}, {"Esc", kKeyEsc},   {"Space", kKeySpace}, {"Up", kKeyUp},
+      {"Down", kKeyDown},   {"Left", kKeyLeft}, {"Right", kKeyRight}, {"Backspace", kKeyBackspace},
       {"Tab", kKeyTab}};
   auto same_letters = [](std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-             return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+             return std::tolower(static_cast<unsigned char>(x)) ==
+                 std::tolower(static_cast<unsigned char>(y));
            });
   };
   for (const auto& n : kNamed)

@@ -31,8 +31,8 @@ void define_pointer_routines(Program& p) {
   PointerState& s = p.pointer;
   if (s.event_handler.is_null()) {
     // The registers are only read, so the driver gets them back as it passed them.
-    s.event_handler = p.rt.define_routine(
-        [&p](pc::Regs& r) { pointer_event(p, r.ax, r.bx, r.cx, r.dx); }, "pointer_event");
+    s.event_handler =
+        p.rt.define_routine([&p](pc::Regs& r) { pointer_event(p, r.ax, r.bx, r.cx, r.dx); }, "pointer_event");
   }
   if (s.track_left_button_routine.is_null()) {
     s.track_left_button_routine = p.rt.define_routine(
@@ -88,8 +88,7 @@ void pointer_set_callback(Program& p, pc::FarPtr procedure) {
   p.bus.sti();
 }
 
-void track_left_button(Program& p, uint16_t mask, uint16_t /*buttons*/, int16_t /*x*/,
-                       int16_t /*y*/) {
+void track_left_button(Program& p, uint16_t mask, uint16_t /*buttons*/, int16_t /*x*/, int16_t /*y*/) {
   if (mask & 0x02) p.pointer.left_held = 1;
   if (mask & 0x04) p.pointer.left_held = 0;
 }

@@ -14,7 +14,7 @@ struct Program;
 struct MouseState {
   int16_t x = 0;
   int16_t y = 0;
-  uint8_t buttons = 0;  // bit 0 left, bit 1 right, bit 2 middle
+  uint8_t buttons = 0;      // bit 0 left, bit 1 right, bit 2 middle
   uint8_t pixel_units = 0;  // 0: driver units / 8; non-zero: driver units as they are
 };
 

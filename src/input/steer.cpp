@@ -22,10 +22,10 @@ struct KeyEntry {
 
 // Searched in this order; the first equal entry acts.
 constexpr KeyEntry kKeyTable[] = {
-    {key_word::kEnter, Action::kClick}, {key_word::kEsc, Action::kEsc},
+    {key_word::kEnter, Action::kClick},  {key_word::kEsc, Action::kEsc},
     {key_word::kUpperM, Action::kMusic}, {key_word::kLowerM, Action::kMusic},
-    {key_word::kUp, Action::kUp},       {key_word::kLeft, Action::kLeft},
-    {key_word::kRight, Action::kRight}, {key_word::kDown, Action::kDown},
+    {key_word::kUp, Action::kUp},        {key_word::kLeft, Action::kLeft},
+    {key_word::kRight, Action::kRight},  {key_word::kDown, Action::kDown},
 };
 
 // A step is taken only when the new coordinate lies strictly inside the limits.

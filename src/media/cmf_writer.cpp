@@ -33,9 +33,22 @@ struct TimedEvent {
 }  // namespace
 
 std::array<uint8_t, 16> FmInstrument::record() const {
-  return {mod_characteristic, car_characteristic, mod_level, car_level, mod_attack_decay,
-          car_attack_decay, mod_sustain_release, car_sustain_release, mod_wave, car_wave,
-          feedback_connection, 0, 0, 0, 0, 0};
+  return {mod_characteristic,
+          car_characteristic,
+          mod_level,
+          car_level,
+          mod_attack_decay,
+          car_attack_decay,
+          mod_sustain_release,
+          car_sustain_release,
+          mod_wave,
+          car_wave,
+          feedback_connection,
+          0,
+          0,
+          0,
+          0,
+          0};
 }
 
 uint32_t cmf_ticks(const CmfSong& song, double seconds) {
@@ -53,9 +66,8 @@ std::vector<uint8_t> write_cmf(const CmfSong& song) {
   for (const CmfProgramChange& pc : song.programs) {
     if (pc.channel > 15) throw std::invalid_argument("CMF song: program change on channel above 15");
     if (pc.instrument >= song.instruments.size())
-      throw std::invalid_argument("CMF song: program change to instrument " +
-                                  std::to_string(pc.instrument) + " of " +
-                                  std::to_string(song.instruments.size()));
+      throw std::invalid_argument("CMF song: program change to instrument " + std::to_string(pc.instrument) +
+                                  " of " + std::to_string(song.instruments.size()));
     events.push_back({pc.tick, 1, {static_cast<uint8_t>(0xC0 | pc.channel), pc.instrument}});
   }
   uint32_t last_tick = 0;

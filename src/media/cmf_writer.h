@@ -12,12 +12,12 @@ namespace media {
 
 // An FM instrument as the chip's registers for one voice: modulator and carrier.
 struct FmInstrument {
-  uint8_t mod_characteristic = 0x01, car_characteristic = 0x01;  // 20h: AM/VIB/EG/KSR/MULT
-  uint8_t mod_level = 0x10, car_level = 0x00;                    // 40h: KSL/total level
-  uint8_t mod_attack_decay = 0xF2, car_attack_decay = 0xF2;      // 60h
+  uint8_t mod_characteristic = 0x01, car_characteristic = 0x01;    // 20h: AM/VIB/EG/KSR/MULT
+  uint8_t mod_level = 0x10, car_level = 0x00;                      // 40h: KSL/total level
+  uint8_t mod_attack_decay = 0xF2, car_attack_decay = 0xF2;        // 60h
   uint8_t mod_sustain_release = 0x54, car_sustain_release = 0x54;  // 80h
-  uint8_t mod_wave = 0, car_wave = 0;                            // E0h
-  uint8_t feedback_connection = 0x08;                            // C0h
+  uint8_t mod_wave = 0, car_wave = 0;                              // E0h
+  uint8_t feedback_connection = 0x08;                              // C0h
 
   // The record as the file holds it (CMF order, five bytes of padding).
   std::array<uint8_t, 16> record() const;
@@ -26,8 +26,8 @@ struct FmInstrument {
 struct CmfNote {
   uint32_t start_tick = 0;
   uint32_t length_ticks = 1;
-  uint8_t channel = 0;  // 0..15
-  uint8_t key = 60;     // MIDI key
+  uint8_t channel = 0;     // 0..15
+  uint8_t key = 60;        // MIDI key
   uint8_t velocity = 100;  // 1..127
 };
 
@@ -44,7 +44,7 @@ struct CmfSong {
   std::vector<FmInstrument> instruments;
   std::vector<CmfProgramChange> programs;  // each channel starts on instrument 0 otherwise
   std::vector<CmfNote> notes;
-  bool rhythm_mode = false;  // channels 11..15 are percussion
+  bool rhythm_mode = false;   // channels 11..15 are percussion
   uint32_t length_ticks = 0;  // where the track ends; 0: at the end of the last note
   std::string title, composer, remarks;
 };

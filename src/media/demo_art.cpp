@@ -82,7 +82,8 @@ void draw_glyphs(IndexedImage& img, int x, int y, std::string_view text, int sca
     if (const Glyph5x7* g = glyph(c)) {
       for (int row = 0; row < kFontHeight; ++row)
         for (int col = 0; col < 5; ++col)
-          if (g->rows[row][col] == '#') fill_rect(img, x + col * scale, y + row * scale, scale, scale, colour);
+          if (g->rows[row][col] == '#')
+            fill_rect(img, x + col * scale, y + row * scale, scale, scale, colour);
     }
     x += kFontAdvance * scale;
   }
@@ -159,7 +160,8 @@ int text_width(std::string_view text, int scale) {
   return static_cast<int>(text.size()) * kFontAdvance * scale - scale;
 }
 
-void draw_text(IndexedImage& img, int x, int y, std::string_view text, int scale, uint8_t colour, int shadow) {
+void draw_text(IndexedImage& img, int x, int y, std::string_view text, int scale, uint8_t colour,
+               int shadow) {
   if (shadow >= 0) draw_glyphs(img, x + scale, y + scale, text, scale, static_cast<uint8_t>(shadow));
   draw_glyphs(img, x, y, text, scale, colour);
 }

@@ -18,10 +18,10 @@ constexpr uint8_t kText = 96, kTextShadow = 104, kTextSecond = 100;
 
 DacPalette credits_palette() {
   DacPalette p{};
-  set_ramp(p, 1, 31, 2, 0, 8, 10, 4, 22);        // backdrop, top to bottom
-  set_ramp(p, 32, 47, 16, 16, 24, 63, 63, 63);   // stars
-  set_ramp(p, 48, 63, 8, 2, 16, 34, 12, 40);     // nebula
-  set_ramp(p, 64, 95, 16, 8, 0, 63, 58, 30);     // ornament gold
+  set_ramp(p, 1, 31, 2, 0, 8, 10, 4, 22);       // backdrop, top to bottom
+  set_ramp(p, 32, 47, 16, 16, 24, 63, 63, 63);  // stars
+  set_ramp(p, 48, 63, 8, 2, 16, 34, 12, 40);    // nebula
+  set_ramp(p, 64, 95, 16, 8, 0, 63, 58, 30);    // ornament gold
   set_colour(p, kText, 63, 63, 63);
   set_ramp(p, 97, 103, 63, 58, 36, 63, 46, 10);  // second lines, warm
   set_colour(p, kTextShadow, 2, 0, 6);
@@ -35,10 +35,12 @@ DacPalette credits_palette() {
 
 IndexedImage backdrop_frame(int k) {
   IndexedImage img(kBandWidth, kBandHeight);
-  for (int y = 0; y < kBandHeight; ++y) fill_rect(img, 0, y, kBandWidth, 1, static_cast<uint8_t>(1 + y * 30 / (kBandHeight - 1)));
+  for (int y = 0; y < kBandHeight; ++y)
+    fill_rect(img, 0, y, kBandWidth, 1, static_cast<uint8_t>(1 + y * 30 / (kBandHeight - 1)));
   for (int b = 0; b < 5; ++b) {  // nebula clouds
     int cx = 40 + b * 66, cy = 20 + (b * 37) % 70;
-    for (int r = 22; r > 0; r -= 2) fill_circle(img, cx, cy, r, static_cast<uint8_t>(48 + (22 - r) * 15 / 22 / (1 + b % 2)));
+    for (int r = 22; r > 0; r -= 2)
+      fill_circle(img, cx, cy, r, static_cast<uint8_t>(48 + (22 - r) * 15 / 22 / (1 + b % 2)));
   }
   Random rng(7);
   for (int i = 0; i < 70; ++i) {  // stars; some twinkle from frame to frame
@@ -111,7 +113,9 @@ Bytes sheet_of_texts(const std::vector<std::vector<std::string>>& texts) {
 IndexedImage painting() {
   IndexedImage img(168, 112);
   fill_rect(img, 0, 0, 168, 100, 176);
-  for (int i = 0; i < 6; ++i) frame_rect(img, i, i, 168 - 2 * i, 100 - 2 * i, 1, static_cast<uint8_t>(177 + (i < 3 ? i * 2 : 10 - i * 2)));
+  for (int i = 0; i < 6; ++i)
+    frame_rect(img, i, i, 168 - 2 * i, 100 - 2 * i, 1,
+               static_cast<uint8_t>(177 + (i < 3 ? i * 2 : 10 - i * 2)));
   for (int y = 6; y < 56; ++y) fill_rect(img, 6, y, 156, 1, static_cast<uint8_t>(128 + (y - 6) * 15 / 50));
   fill_circle(img, 120, 40, 10, 184);
   for (int y = 56; y < 94; ++y) fill_rect(img, 6, y, 156, 1, static_cast<uint8_t>(144 + (y - 56) * 15 / 38));
@@ -119,8 +123,9 @@ IndexedImage painting() {
     int top = 44 + static_cast<int>(6 * std::sin(x * 0.09));
     for (int y = top; y < 60; ++y) plot(img, x, y, static_cast<uint8_t>(160 + (y - top)));
   }
-  for (int y = 60; y < 92; y += 3) fill_rect(img, 112 + (y % 5), y, 16 - (y - 60) / 3, 1, 184);  // the sun on the water
-  fill_rect(img, 40, 76, 30, 4, 176);  // a boat
+  for (int y = 60; y < 92; y += 3)
+    fill_rect(img, 112 + (y % 5), y, 16 - (y - 60) / 3, 1, 184);  // the sun on the water
+  fill_rect(img, 40, 76, 30, 4, 176);                             // a boat
   fill_rect(img, 54, 58, 2, 18, 176);
   draw_text_centred(img, 84, 103, "DER HAFEN BEI NACHT", 1, kText, kTextShadow);
   return img;
@@ -146,7 +151,9 @@ Bytes backdrop() {
 }
 
 Bytes showcase_sheet_lbs() {
-  return sheet_of_texts({{"DEMN\x8E" "CHST", "NEUE ABENTEUER", "IM REICH VON ZOLK"},
+  return sheet_of_texts({{"DEMN\x8E"
+                          "CHST",
+                          "NEUE ABENTEUER", "IM REICH VON ZOLK"},
                          {"BALD", "IN IHREM", "COMPUTERLADEN"}});
 }
 
@@ -169,7 +176,9 @@ Bytes credits_sheet_txt() {
 }
 
 Bytes credits_sheet_crd() {
-  return sheet_of_texts({{"GETESTET", "MIT VIELEN", "KLEINEN PR\x9A" "FUNGEN"},
+  return sheet_of_texts({{"GETESTET", "MIT VIELEN",
+                          "KLEINEN PR\x9A"
+                          "FUNGEN"},
                          {"DER PC", "IST VIRTUELL", "UND SELBST GEBAUT"}});
 }
 

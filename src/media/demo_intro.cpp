@@ -21,13 +21,13 @@ constexpr uint8_t kStar = 246, kWater = 249, kLamp = 252;
 
 DacPalette harbour_palette() {
   DacPalette p{};
-  set_ramp(p, 1, 40, 1, 1, 8, 16, 8, 26);       // sky, top to horizon
-  set_ramp(p, 41, 48, 40, 38, 24, 63, 62, 48);   // moon
-  set_ramp(p, 64, 95, 1, 5, 16, 3, 12, 28);      // sea, far to near
-  set_ramp(p, 96, 103, 3, 4, 8, 8, 10, 16);      // hills
+  set_ramp(p, 1, 40, 1, 1, 8, 16, 8, 26);         // sky, top to horizon
+  set_ramp(p, 41, 48, 40, 38, 24, 63, 62, 48);    // moon
+  set_ramp(p, 64, 95, 1, 5, 16, 3, 12, 28);       // sea, far to near
+  set_ramp(p, 96, 103, 3, 4, 8, 8, 10, 16);       // hills
   set_ramp(p, 112, 119, 24, 24, 28, 44, 44, 48);  // lighthouse stones
   set_colour(p, 120, 50, 8, 8);                   // lighthouse stripes
-  set_ramp(p, 128, 133, 20, 10, 4, 36, 20, 8);   // wood
+  set_ramp(p, 128, 133, 20, 10, 4, 36, 20, 8);    // wood
   set_ramp(p, 144, 149, 40, 40, 36, 60, 60, 56);  // sail
   set_colour(p, kStar, 63, 63, 56);
   set_colour(p, kStar + 1, 34, 34, 44);
@@ -55,7 +55,8 @@ IndexedImage harbour_background() {
   }
   for (int r = 11; r >= 0; --r) fill_circle(img, 250, 22, r, static_cast<uint8_t>(41 + (11 - r) * 7 / 11));
   for (int x = 0; x < 180; ++x) {  // hills on the left, the lighthouse's hill highest
-    int top = 58 + static_cast<int>(6 * std::sin(x * 0.05) + 4 * std::sin(x * 0.13)) - (x < 70 ? (70 - x) / 4 : 0);
+    int top =
+        58 + static_cast<int>(6 * std::sin(x * 0.05) + 4 * std::sin(x * 0.13)) - (x < 70 ? (70 - x) / 4 : 0);
     for (int y = top; y < 74; ++y) plot(img, x, y, static_cast<uint8_t>(96 + (y - top) * 7 / 16));
   }
   for (int y = 26; y < 58; ++y) {  // the lighthouse
@@ -75,7 +76,8 @@ IndexedImage harbour_background() {
   }
   for (int y = 72; y < kH; y += 2) {  // the moon's path on the water
     int half = 2 + (y - 72) / 6;
-    for (int x = 250 - half; x <= 250 + half; x += 2) plot(img, x + (y % 4) / 2, y, static_cast<uint8_t>(kWater + (y / 2) % 3));
+    for (int x = 250 - half; x <= 250 + half; x += 2)
+      plot(img, x + (y % 4) / 2, y, static_cast<uint8_t>(kWater + (y / 2) % 3));
   }
   fill_rect(img, 190, 66, 130, 5, 130);  // the pier with its lamps
   for (int x = 196; x < kW; x += 22) {
@@ -87,10 +89,14 @@ IndexedImage harbour_background() {
 }
 
 void draw_boat(IndexedImage& img, int x, int y) {
-  for (int row = 0; row < 8; ++row) fill_rect(img, x + row, y + row, 44 - 2 * row, 1, static_cast<uint8_t>(133 - row / 2));
+  for (int row = 0; row < 8; ++row)
+    fill_rect(img, x + row, y + row, 44 - 2 * row, 1, static_cast<uint8_t>(133 - row / 2));
   fill_rect(img, x + 20, y - 30, 2, 30, 128);
-  for (int row = 0; row < 26; ++row) fill_rect(img, x + 23, y - 28 + row, row * 16 / 26 + 1, 1, static_cast<uint8_t>(144 + row / 5));
-  for (int row = 0; row < 20; ++row) fill_rect(img, x + 19 - row * 12 / 20, y - 24 + row, row * 12 / 20, 1, static_cast<uint8_t>(146 + row / 5));
+  for (int row = 0; row < 26; ++row)
+    fill_rect(img, x + 23, y - 28 + row, row * 16 / 26 + 1, 1, static_cast<uint8_t>(144 + row / 5));
+  for (int row = 0; row < 20; ++row)
+    fill_rect(img, x + 19 - row * 12 / 20, y - 24 + row, row * 12 / 20, 1,
+              static_cast<uint8_t>(146 + row / 5));
   plot(img, x + 36, y + 2, kLamp);  // a lantern at the stern
   plot(img, x + 36, y + 3, kLamp);
 }
@@ -98,11 +104,11 @@ void draw_boat(IndexedImage& img, int x, int y) {
 DacPalette sunrise_palette() {
   DacPalette p{};
   set_ramp(p, 1, 48, 8, 4, 20, 60, 34, 14);     // sky from violet to orange at the horizon
-  set_ramp(p, 64, 79, 63, 44, 8, 63, 63, 40);    // sun, rim to core
-  set_ramp(p, 80, 95, 63, 48, 20, 40, 20, 10);   // rays
-  set_ramp(p, 96, 111, 4, 2, 10, 12, 8, 18);     // far mountains
-  set_ramp(p, 112, 127, 2, 1, 4, 6, 4, 8);       // near mountains
-  set_colour(p, 128, 2, 1, 2);                   // birds
+  set_ramp(p, 64, 79, 63, 44, 8, 63, 63, 40);   // sun, rim to core
+  set_ramp(p, 80, 95, 63, 48, 20, 40, 20, 10);  // rays
+  set_ramp(p, 96, 111, 4, 2, 10, 12, 8, 18);    // far mountains
+  set_ramp(p, 112, 127, 2, 1, 4, 6, 4, 8);      // near mountains
+  set_colour(p, 128, 2, 1, 2);                  // birds
   set_colour(p, 255, 63, 63, 63);
   return p;
 }
@@ -119,13 +125,16 @@ IndexedImage sunrise_frame(int k) {
   for (int a = 0; a < 16; ++a) {  // rays grow as the sun comes up
     double ang = a * 3.14159 / 8 + k * 0.02;
     int len = 20 + rays * 3;
-    draw_line(img, sun_x, sun_y, sun_x + static_cast<int>(len * std::cos(ang)), sun_y + static_cast<int>(len * std::sin(ang)),
-              static_cast<uint8_t>(80 + a % 8));
+    draw_line(img, sun_x, sun_y, sun_x + static_cast<int>(len * std::cos(ang)),
+              sun_y + static_cast<int>(len * std::sin(ang)), static_cast<uint8_t>(80 + a % 8));
   }
-  for (int r = 18; r >= 0; --r) fill_circle(img, sun_x, sun_y, r, static_cast<uint8_t>(64 + (18 - r) * 15 / 18));
+  for (int r = 18; r >= 0; --r)
+    fill_circle(img, sun_x, sun_y, r, static_cast<uint8_t>(64 + (18 - r) * 15 / 18));
   for (int x = 0; x < kW; ++x) {
-    for (int y = ridge(x, 0.031, 0.077, 72); y < kH; ++y) plot(img, x, y, static_cast<uint8_t>(96 + std::min(15, (y - 60) / 3)));
-    for (int y = ridge(x + 97, 0.043, 0.021, 88); y < kH; ++y) plot(img, x, y, static_cast<uint8_t>(112 + std::min(15, (y - 80) / 2)));
+    for (int y = ridge(x, 0.031, 0.077, 72); y < kH; ++y)
+      plot(img, x, y, static_cast<uint8_t>(96 + std::min(15, (y - 60) / 3)));
+    for (int y = ridge(x + 97, 0.043, 0.021, 88); y < kH; ++y)
+      plot(img, x, y, static_cast<uint8_t>(112 + std::min(15, (y - 80) / 2)));
   }
   for (int b = 0; b < 3; ++b) {  // three birds
     int bx = -30 + k * (8 + b * 2) + b * 40, by = 30 + b * 9 + static_cast<int>(3 * std::sin(k * 0.6 + b));
@@ -138,13 +147,13 @@ IndexedImage sunrise_frame(int k) {
 
 DacPalette space_palette() {
   DacPalette p{};
-  set_ramp(p, 1, 24, 0, 0, 6, 6, 2, 16);         // deep space
-  set_ramp(p, 32, 39, 20, 20, 28, 63, 63, 63);   // stars
-  set_ramp(p, 48, 63, 8, 20, 36, 30, 50, 63);    // planet
-  set_ramp(p, 64, 71, 40, 30, 16, 60, 50, 30);   // ring
-  set_ramp(p, 80, 87, 40, 40, 44, 63, 63, 63);   // rocket body
-  set_colour(p, 88, 56, 8, 8);                   // fins
-  set_ramp(p, 96, 111, 63, 63, 40, 40, 8, 0);    // flame and trail, hot to cool
+  set_ramp(p, 1, 24, 0, 0, 6, 6, 2, 16);          // deep space
+  set_ramp(p, 32, 39, 20, 20, 28, 63, 63, 63);    // stars
+  set_ramp(p, 48, 63, 8, 20, 36, 30, 50, 63);     // planet
+  set_ramp(p, 64, 71, 40, 30, 16, 60, 50, 30);    // ring
+  set_ramp(p, 80, 87, 40, 40, 44, 63, 63, 63);    // rocket body
+  set_colour(p, 88, 56, 8, 8);                    // fins
+  set_ramp(p, 96, 111, 63, 63, 40, 40, 8, 0);     // flame and trail, hot to cool
   set_ramp(p, 112, 127, 63, 63, 63, 50, 20, 60);  // burst rings
   set_colour(p, 255, 63, 63, 63);
   return p;
@@ -154,7 +163,8 @@ IndexedImage space_background() {
   IndexedImage img(kW, kH);
   Random rng(3);
   for (int y = 0; y < kH; ++y) fill_rect(img, 0, y, kW, 1, static_cast<uint8_t>(1 + y * 23 / (kH - 1)));
-  for (int i = 0; i < 140; ++i) plot(img, rng.below(kW), rng.below(kH), static_cast<uint8_t>(32 + rng.below(8)));
+  for (int i = 0; i < 140; ++i)
+    plot(img, rng.below(kW), rng.below(kH), static_cast<uint8_t>(32 + rng.below(8)));
   for (int r = 26; r >= 0; --r) fill_circle(img, 230, 60, r, static_cast<uint8_t>(48 + (26 - r) * 15 / 26));
   for (int a = 0; a < 720; ++a) {  // the ring, in front below the planet's middle
     double t = a * 3.14159 / 360;
@@ -168,7 +178,8 @@ IndexedImage rocket_frame(const IndexedImage& background, int k) {
   IndexedImage img = background;
   if (k <= 31) {  // the rocket climbs from the lower left towards the planet
     int x = -20 + k * 8, y = 100 - k * 2;
-    for (int t = 1; t < 8; ++t) fill_circle(img, x - t * 5, y + t, std::max(1, 4 - t / 2), static_cast<uint8_t>(96 + t * 2));
+    for (int t = 1; t < 8; ++t)
+      fill_circle(img, x - t * 5, y + t, std::max(1, 4 - t / 2), static_cast<uint8_t>(96 + t * 2));
     fill_rect(img, x, y - 2, 14, 5, 82);
     fill_rect(img, x + 14, y - 1, 3, 3, 86);
     fill_rect(img, x - 1, y - 4, 4, 2, 88);
@@ -180,7 +191,8 @@ IndexedImage rocket_frame(const IndexedImage& background, int k) {
       int radius = 6 + r * 7;
       for (int a = 0; a < 96; ++a) {
         double t = a * 3.14159 / 48;
-        plot(img, 236 + static_cast<int>(radius * std::cos(t)), 38 + static_cast<int>(radius * 0.6 * std::sin(t)),
+        plot(img, 236 + static_cast<int>(radius * std::cos(t)),
+             38 + static_cast<int>(radius * 0.6 * std::sin(t)),
              static_cast<uint8_t>(112 + std::min(15, (s - r) * 2)));
       }
     }
@@ -231,15 +243,15 @@ Bytes intro3_rocket() {
 DacPalette title_palette() {
   DacPalette p{};
   set_ramp(p, 1, 40, 0, 0, 4, 10, 4, 20);         // night sky behind the logo
-  set_ramp(p, 48, 63, 20, 10, 0, 63, 56, 20);      // gold of the logo's blocks, dark to light
-  set_colour(p, 64, 63, 63, 50);                   // block highlight
-  set_colour(p, 65, 12, 6, 0);                     // block shadow
-  set_ramp(p, 72, 79, 30, 30, 40, 63, 63, 63);     // stars and sparkles
-  set_ramp(p, 80, 95, 6, 14, 6, 14, 30, 12);       // hills of the title picture
-  set_ramp(p, 96, 111, 10, 16, 40, 30, 40, 63);    // buttons, dark edge to light face
-  set_colour(p, 112, 63, 63, 63);                  // button labels
-  set_colour(p, 113, 4, 6, 20);                    // their shadow
-  set_ramp(p, 120, 127, 40, 34, 20, 63, 60, 44);   // subtitle
+  set_ramp(p, 48, 63, 20, 10, 0, 63, 56, 20);     // gold of the logo's blocks, dark to light
+  set_colour(p, 64, 63, 63, 50);                  // block highlight
+  set_colour(p, 65, 12, 6, 0);                    // block shadow
+  set_ramp(p, 72, 79, 30, 30, 40, 63, 63, 63);    // stars and sparkles
+  set_ramp(p, 80, 95, 6, 14, 6, 14, 30, 12);      // hills of the title picture
+  set_ramp(p, 96, 111, 10, 16, 40, 30, 40, 63);   // buttons, dark edge to light face
+  set_colour(p, 112, 63, 63, 63);                 // button labels
+  set_colour(p, 113, 4, 6, 20);                   // their shadow
+  set_ramp(p, 120, 127, 40, 34, 20, 63, 60, 44);  // subtitle
   return p;
 }
 
@@ -249,7 +261,8 @@ IndexedImage logo_background() {
   IndexedImage img(kW, kH);
   Random rng(5);
   for (int y = 0; y < kH; ++y) fill_rect(img, 0, y, kW, 1, static_cast<uint8_t>(1 + y * 39 / (kH - 1)));
-  for (int i = 0; i < 60; ++i) plot(img, rng.below(kW), rng.below(kH - 12), static_cast<uint8_t>(72 + rng.below(8)));
+  for (int i = 0; i < 60; ++i)
+    plot(img, rng.below(kW), rng.below(kH - 12), static_cast<uint8_t>(72 + rng.below(8)));
   return img;
 }
 

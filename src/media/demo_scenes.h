@@ -20,8 +20,8 @@ Bytes delta_ani(const DacPalette& palette, const std::vector<IndexedImage>& fram
 // The intro's four animations.
 Bytes intro1_harbour();  // night harbour; entries 246..254 light stars, water and lamps
 Bytes intro2_sunrise();
-Bytes intro3_rocket();   // 44 frames; frames 32..39, shown slower, are the burst
-Bytes intro5_logo();     // its last frame is the picture the title screen cuts in over
+Bytes intro3_rocket();  // 44 frames; frames 32..39, shown slower, are the burst
+Bytes intro5_logo();    // its last frame is the picture the title screen cuts in over
 
 // The palette of v2intro5 and of the title picture (the title fades in with v2intro5's).
 DacPalette title_palette();

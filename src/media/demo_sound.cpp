@@ -22,7 +22,8 @@ namespace {
 
 constexpr uint32_t kSpeechRateHz = 11025;
 constexpr const char* kSpeechText =
-    "Willkommen in der Welt von Zolk. Lehnen Sie sich zur\xC3\xBC" "ck. Die Reise beginnt.";
+    "Willkommen in der Welt von Zolk. Lehnen Sie sich zur\xC3\xBC"
+    "ck. Die Reise beginnt.";
 
 std::vector<FmInstrument> song_instruments() {
   FmInstrument bass;  // round, plucked
@@ -70,9 +71,9 @@ struct Chord {
   bool minor;
 };
 constexpr Chord kVerse[8] = {{57, true}, {53, false}, {48, false}, {55, false},
-                             {50, true}, {57, true}, {52, false}, {57, true}};
+                             {50, true}, {57, true},  {52, false}, {57, true}};
 constexpr Chord kBridge[8] = {{53, false}, {55, false}, {48, false}, {57, true},
-                              {50, true}, {53, false}, {52, false}, {52, false}};
+                              {50, true},  {53, false}, {52, false}, {52, false}};
 
 }  // namespace
 
@@ -103,7 +104,8 @@ Bytes intro_song() {
     const Chord c = bars[b];
     const uint32_t t0 = static_cast<uint32_t>(b) * bar;
     const bool last = b + 1 == bars.size();
-    const uint8_t third = static_cast<uint8_t>(c.root + (c.minor ? 3 : 4)), fifth = static_cast<uint8_t>(c.root + 7);
+    const uint8_t third = static_cast<uint8_t>(c.root + (c.minor ? 3 : 4)),
+                  fifth = static_cast<uint8_t>(c.root + 7);
     // Bass: root on one and three, the fifth between.
     for (int beat = 0; beat < 4; ++beat) {
       uint8_t key = static_cast<uint8_t>((beat % 2 ? fifth : c.root) - 24);
@@ -112,7 +114,8 @@ Bytes intro_song() {
     }
     // Chords held for the bar.
     uint8_t tones[3] = {c.root, third, fifth};
-    for (int v = 0; v < 3; ++v) song.notes.push_back({t0, last ? 2 * bar : bar - 4, static_cast<uint8_t>(kChord + v), tones[v], 64});
+    for (int v = 0; v < 3; ++v)
+      song.notes.push_back({t0, last ? 2 * bar : bar - 4, static_cast<uint8_t>(kChord + v), tones[v], 64});
     if (last) break;
     // Arpeggio in eighths over the chord, an octave up.
     if (b >= 8) {
@@ -143,7 +146,9 @@ namespace {
 bool read_wav(const std::filesystem::path& path, std::vector<int16_t>& samples, uint32_t& rate_hz) {
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto u32 = [&](size_t at) { return uint32_t{d[at]} | uint32_t{d[at + 1]} << 8 | uint32_t{d[at + 2]} << 16 | uint32_t{d[at + 3]} << 24; };
+  auto u32 = [&](size_t at) {
+    return uint32_t{d[at]} | uint32_t{d[at + 1]} << 8 | uint32_t{d[at + 2]} << 16 | uint32_t{d[at + 3]} << 24;
+  };
   auto u16 = [&](size_t at) { return static_cast<uint16_t>(d[at] | d[at + 1] << 8); };
   if (d.size() < 12 || std::string(d.begin(), d.begin() + 4) != "RIFF") return false;
   uint16_t channels = 1, bits = 0;
@@ -157,7 +162,8 @@ bool read_wav(const std::filesystem::path& path, std::vector<int16_t>& samples, 
       bits = u16(body + 14);
     } else if (id == "data" && bits == 16) {
       size_t end = std::min<size_t>(d.size(), body + len);
-      for (size_t i = body; i + 2 * channels <= end; i += 2 * channels) samples.push_back(static_cast<int16_t>(u16(i)));
+      for (size_t i = body; i + 2 * channels <= end; i += 2 * channels)
+        samples.push_back(static_cast<int16_t>(u16(i)));
       return !samples.empty() && rate_hz > 0;
     }
     at = body + len + (len & 1);
@@ -169,7 +175,8 @@ bool read_wav(const std::filesystem::path& path, std::vector<int16_t>& samples, 
 bool espeak_speech(std::vector<int16_t>& samples, uint32_t& rate_hz) {
   if (std::system("command -v espeak-ng >/dev/null 2>&1") != 0) return false;
   auto wav = std::filesystem::temp_directory_path() / ("zolk_speech_" + std::to_string(getpid()) + ".wav");
-  std::string cmd = "espeak-ng -v de -s 135 -p 38 -w '" + wav.string() + "' '" + kSpeechText + "' >/dev/null 2>&1";
+  std::string cmd =
+      "espeak-ng -v de -s 135 -p 38 -w '" + wav.string() + "' '" + kSpeechText + "' >/dev/null 2>&1";
   bool ok = std::system(cmd.c_str()) == 0 && read_wav(wav, samples, rate_hz);
   std::error_code ec;
   std::filesystem::remove(wav, ec);
@@ -246,7 +253,9 @@ Bytes intro_speech(const char** speech_engine) {
   for (double pos = 0; pos + step <= static_cast<double>(samples.size()); pos += step) {
     double sum = 0;
     int n = 0;
-    for (auto i = static_cast<size_t>(pos); i < static_cast<size_t>(pos + step) && i < samples.size(); ++i, ++n) sum += samples[i];
+    for (auto i = static_cast<size_t>(pos); i < static_cast<size_t>(pos + step) && i < samples.size();
+         ++i, ++n)
+      sum += samples[i];
     double v = n ? sum / n * gain : 0;
     out.push_back(static_cast<uint8_t>(std::clamp(128 + static_cast<int>(std::lround(v / 256)), 0, 255)));
   }

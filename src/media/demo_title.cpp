@@ -23,7 +23,8 @@ constexpr Button kButtons[] = {{64, 143, "ABSPANN"}, {149, 228, "VORSCHAU"}, {23
 
 void draw_button(IndexedImage& img, const Button& b) {
   const int w = b.x1 - b.x0 + 1, h = kButtonBottom - kButtonTop + 1;
-  for (int y = 0; y < h; ++y) fill_rect(img, b.x0, kButtonTop + y, w, 1, static_cast<uint8_t>(108 - y * 6 / h));
+  for (int y = 0; y < h; ++y)
+    fill_rect(img, b.x0, kButtonTop + y, w, 1, static_cast<uint8_t>(108 - y * 6 / h));
   frame_rect(img, b.x0, kButtonTop, w, h, 1, 96);
   fill_rect(img, b.x0 + 1, kButtonTop + 1, w - 2, 1, 111);  // lit top edge
   fill_rect(img, b.x0 + 1, kButtonTop + 1, 1, h - 2, 111);
@@ -75,7 +76,7 @@ Bytes title_picture() {
   IndexedImage img(320, 200);
   for (int y = 0; y < 32; ++y) fill_rect(img, 0, y, 320, 1, static_cast<uint8_t>(1 + y * 4 / 32));
   blit(img, logo_frame(kLogoFrames - 1), 0, 32);  // the picture takes over from v2intro5's end
-  for (int x = 0; x < 320; ++x) {  // hills below the buttons
+  for (int x = 0; x < 320; ++x) {                 // hills below the buttons
     int top = 166 + static_cast<int>(5 * std::sin(x * 0.03) + 3 * std::sin(x * 0.11));
     fill_rect(img, x, 144, 1, top - 144, 40);
     for (int y = top; y < 200; ++y) plot(img, x, y, static_cast<uint8_t>(80 + std::min(15, (y - top) / 2)));

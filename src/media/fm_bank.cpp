@@ -65,17 +65,39 @@ FmBank builtin_fm_bank() {
 
 std::optional<FmDrum> builtin_fm_drum(uint8_t k) {
   switch (k) {
-    case 35: case 36: return FmDrum{kKick, 30, "kick"};
-    case 37: case 38: case 39: case 40: return FmDrum{kSnare, 60, "snare"};
-    case 41: return FmDrum{kTom, 43, "tom"};
-    case 43: return FmDrum{kTom, 47, "tom"};
-    case 45: return FmDrum{kTom, 50, "tom"};
-    case 47: return FmDrum{kTom, 53, "tom"};
-    case 48: return FmDrum{kTom, 57, "tom"};
-    case 50: return FmDrum{kTom, 60, "tom"};
-    case 42: case 44: return FmDrum{kHat, 84, "hi-hat"};
-    case 46: return FmDrum{kCymbal, 84, "open hi-hat"};
-    case 49: case 51: case 52: case 53: case 55: case 57: case 59: return FmDrum{kCymbal, 79, "cymbal"};
+    case 35:
+    case 36:
+      return FmDrum{kKick, 30, "kick"};
+    case 37:
+    case 38:
+    case 39:
+    case 40:
+      return FmDrum{kSnare, 60, "snare"};
+    case 41:
+      return FmDrum{kTom, 43, "tom"};
+    case 43:
+      return FmDrum{kTom, 47, "tom"};
+    case 45:
+      return FmDrum{kTom, 50, "tom"};
+    case 47:
+      return FmDrum{kTom, 53, "tom"};
+    case 48:
+      return FmDrum{kTom, 57, "tom"};
+    case 50:
+      return FmDrum{kTom, 60, "tom"};
+    case 42:
+    case 44:
+      return FmDrum{kHat, 84, "hi-hat"};
+    case 46:
+      return FmDrum{kCymbal, 84, "open hi-hat"};
+    case 49:
+    case 51:
+    case 52:
+    case 53:
+    case 55:
+    case 57:
+    case 59:
+      return FmDrum{kCymbal, 79, "cymbal"};
     default:
       if (k == 54 || k == 56 || k == 58 || (k >= 60 && k <= 81)) return FmDrum{kWood, k, "hand percussion"};
       return std::nullopt;
@@ -89,14 +111,16 @@ FmBank read_fm_bank(const std::vector<uint8_t>& b) {
   };
   FmBank bank;
   if (signature("IBK")) {
-    if (b.size() < 4 + 128 * 16) throw FmBankError("an .ibk bank holds 128 records of 16 bytes after its signature; this one is " +
-                                                   std::to_string(b.size()) + " bytes");
+    if (b.size() < 4 + 128 * 16)
+      throw FmBankError("an .ibk bank holds 128 records of 16 bytes after its signature; this one is " +
+                        std::to_string(b.size()) + " bytes");
     for (size_t p = 0; p < 128; ++p) bank.programs[p] = fm_instrument_from_record(&b[4 + 16 * p]);
     return bank;
   }
   if (signature("SBI")) {
-    if (b.size() < 36 + 11) throw FmBankError("an .sbi instrument has 11 record bytes after its 32-byte name; this one is " +
-                                              std::to_string(b.size()) + " bytes");
+    if (b.size() < 36 + 11)
+      throw FmBankError("an .sbi instrument has 11 record bytes after its 32-byte name; this one is " +
+                        std::to_string(b.size()) + " bytes");
     bank.programs.fill(fm_instrument_from_record(&b[36]));
     return bank;
   }

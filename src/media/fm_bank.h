@@ -25,7 +25,7 @@ struct FmBank {
 // A drum of the General MIDI percussion map played as a note on a melodic voice.
 struct FmDrum {
   FmInstrument instrument;
-  uint8_t key;        // the key it sounds at
+  uint8_t key;  // the key it sounds at
   const char* name;
 };
 

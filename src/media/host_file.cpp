@@ -37,7 +37,8 @@ std::vector<uint8_t> read_input_file(const std::string& path, uint64_t max_bytes
   }
   if (!S_ISREG(st.st_mode)) {
     close_quietly(fd);
-    throw FileError(quoted(path) + (S_ISDIR(st.st_mode) ? " is a directory, not a file" : " is not a regular file"));
+    throw FileError(quoted(path) +
+                    (S_ISDIR(st.st_mode) ? " is a directory, not a file" : " is not a regular file"));
   }
   const auto size = static_cast<uint64_t>(st.st_size);
   if (size > max_bytes) {
@@ -67,7 +68,8 @@ OutputFile::OutputFile(const std::string& path, Existing existing) : shown_(path
   const size_t slash = path.find_last_of('/');
   const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   name_ = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name_.empty() || name_ == "." || name_ == "..") throw FileError(quoted(path) + " is a directory, not a file");
+  if (name_.empty() || name_ == "." || name_ == "..")
+    throw FileError(quoted(path) + " is a directory, not a file");
   // O_PATH: a directory that may be written but not listed still takes the file.
   dir_fd_ = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd_ < 0) throw FileError("cannot create " + quoted(path) + ": " + reason(errno));
@@ -91,8 +93,7 @@ OutputFile::OutputFile(int dir_fd, const std::string& name, const std::string& s
 void OutputFile::open(Existing existing) {
   struct stat st {};
   if (::fstatat(dir_fd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (S_ISLNK(st.st_mode))
-      throw FileError(quoted(shown_) + " is a symbolic link; not writing through it");
+    if (S_ISLNK(st.st_mode)) throw FileError(quoted(shown_) + " is a symbolic link; not writing through it");
     if (S_ISDIR(st.st_mode)) throw FileError(quoted(shown_) + " is a directory, not a file");
     if (!S_ISREG(st.st_mode)) throw FileError(quoted(shown_) + " exists and is not a regular file");
     if (existing == Existing::Refuse) throw FileError(quoted(shown_) + " already exists");

@@ -14,8 +14,7 @@ struct IndexedImage {
   std::vector<uint8_t> pixels;  // width x height, row by row
 
   IndexedImage() = default;
-  IndexedImage(uint16_t w, uint16_t h, uint8_t fill = 0)
-      : width(w), height(h), pixels(size_t{w} * h, fill) {}
+  IndexedImage(uint16_t w, uint16_t h, uint8_t fill = 0) : width(w), height(h), pixels(size_t{w} * h, fill) {}
   uint8_t at(uint32_t x, uint32_t y) const { return pixels[size_t{y} * width + x]; }
   uint8_t& at(uint32_t x, uint32_t y) { return pixels[size_t{y} * width + x]; }
   bool operator==(const IndexedImage&) const = default;

@@ -23,7 +23,8 @@ bool read_indexed_png(const std::string& path, PalettedImage* out, std::string* 
     return false;
   }
   PngSource source{bytes.data(), bytes.size(), 8};
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error, png_quiet_warning);
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error, png_quiet_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   std::vector<png_bytep> rows;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
@@ -45,8 +46,8 @@ bool read_indexed_png(const std::string& path, PalettedImage* out, std::string* 
   if (width == 0 || height == 0 || width > limits.max_width || height > limits.max_height) {
     png_destroy_read_struct(&png, &info, nullptr);
     *error = "'" + path + "' is " + std::to_string(width) + " x " + std::to_string(height) +
-             " pixels; at most " + std::to_string(limits.max_width) + " x " + std::to_string(limits.max_height) +
-             " are taken here";
+        " pixels; at most " + std::to_string(limits.max_width) + " x " + std::to_string(limits.max_height) +
+        " are taken here";
     return false;
   }
   if (png_get_bit_depth(png, info) < 8) png_set_packing(png);
@@ -73,7 +74,8 @@ bool read_indexed_png(const std::string& path, PalettedImage* out, std::string* 
 bool write_indexed_png(const std::string& path, const IndexedImage& image, const DacPalette& palette,
                        std::string* error) {
   std::vector<uint8_t> bytes;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error, png_quiet_warning);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error, png_quiet_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
@@ -85,7 +87,8 @@ bool write_indexed_png(const std::string& path, const IndexedImage& image, const
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color colours[256];
   for (size_t i = 0; i < 256; ++i)
-    colours[i] = {dac_to_8bit(palette[i * 3]), dac_to_8bit(palette[i * 3 + 1]), dac_to_8bit(palette[i * 3 + 2])};
+    colours[i] = {dac_to_8bit(palette[i * 3]), dac_to_8bit(palette[i * 3 + 1]),
+                  dac_to_8bit(palette[i * 3 + 2])};
   png_set_PLTE(png, info, colours, 256);
   png_write_info(png, info);
   for (uint32_t y = 0; y < image.height; ++y)

@@ -9,7 +9,7 @@ namespace media {
 
 struct PalettedImage {
   IndexedImage image;
-  DacPalette palette{};      // 8-bit PNG colours as 6-bit values (top six bits); unused entries 0
+  DacPalette palette{};  // 8-bit PNG colours as 6-bit values (top six bits); unused entries 0
   uint16_t palette_entries = 0;
 };
 

@@ -37,7 +37,9 @@ class Cursor {
     if (n > end_ - pos_) fail(std::string(what) + " runs past the end of its chunk");
     pos_ += n;
   }
-  [[noreturn]] void fail(const std::string& what) const { throw MidiError("byte " + std::to_string(pos_) + ": " + what); }
+  [[noreturn]] void fail(const std::string& what) const {
+    throw MidiError("byte " + std::to_string(pos_) + ": " + what);
+  }
 
  private:
   const std::vector<uint8_t>& b_;
@@ -55,14 +57,17 @@ MidiFile read_midi(const std::vector<uint8_t>& bytes) {
   if (bytes.size() > kMaxFileBytes) throw MidiError("the file is larger than 4 MiB");
   MidiFile out;
   Cursor head(bytes, 0, bytes.size());
-  if (bytes.size() < 14 || head.be(4, "the header") != 0x4D546864) throw MidiError("not a Standard MIDI File (no MThd chunk)");
+  if (bytes.size() < 14 || head.be(4, "the header") != 0x4D546864)
+    throw MidiError("not a Standard MIDI File (no MThd chunk)");
   const uint32_t header_len = head.be(4, "the header");
   if (header_len < 6) head.fail("the header chunk is shorter than 6 bytes");
   out.format = static_cast<uint16_t>(head.be(2, "the header"));
   const uint32_t tracks = head.be(2, "the header");
   const uint32_t division = head.be(2, "the header");
-  if (out.format > 1) throw MidiError("format " + std::to_string(out.format) + " is not supported (only 0 and 1)");
-  if (tracks == 0 || tracks > kMaxTracks) throw MidiError("the header states " + std::to_string(tracks) + " tracks (1..256)");
+  if (out.format > 1)
+    throw MidiError("format " + std::to_string(out.format) + " is not supported (only 0 and 1)");
+  if (tracks == 0 || tracks > kMaxTracks)
+    throw MidiError("the header states " + std::to_string(tracks) + " tracks (1..256)");
   if (division & 0x8000) {
     const int fps = 256 - static_cast<int>(division >> 8);
     out.smpte = true;
@@ -80,7 +85,8 @@ MidiFile read_midi(const std::vector<uint8_t>& bytes) {
     const uint32_t id = chunk.be(4, "a chunk header");
     const uint32_t len = chunk.be(4, "a chunk header");
     const size_t body = chunk.pos();
-    if (len > bytes.size() - body) chunk.fail("a chunk of " + std::to_string(len) + " bytes runs past the end of the file");
+    if (len > bytes.size() - body)
+      chunk.fail("a chunk of " + std::to_string(len) + " bytes runs past the end of the file");
     at = body + len;
     if (id != 0x4D54726B) continue;  // an unknown chunk is skipped
     Cursor c(bytes, body, body + len);
@@ -139,7 +145,9 @@ MidiFile read_midi(const std::vector<uint8_t>& bytes) {
     out.end_tick = std::max(out.end_tick, tick);
     ++track;
   }
-  if (track < tracks) throw MidiError("the header states " + std::to_string(tracks) + " tracks, the file holds " + std::to_string(track));
+  if (track < tracks)
+    throw MidiError("the header states " + std::to_string(tracks) + " tracks, the file holds " +
+                    std::to_string(track));
   out.tracks = track;
   std::stable_sort(out.events.begin(), out.events.end(),
                    [](const MidiFileEvent& a, const MidiFileEvent& b) { return a.tick < b.tick; });
@@ -161,7 +169,8 @@ MidiTempoMap::MidiTempoMap(const MidiFile& file) {
 }
 
 double MidiTempoMap::seconds(uint64_t tick) const {
-  auto it = std::upper_bound(changes_.begin(), changes_.end(), tick, [](uint64_t t, const Change& c) { return t < c.tick; });
+  auto it = std::upper_bound(changes_.begin(), changes_.end(), tick,
+                             [](uint64_t t, const Change& c) { return t < c.tick; });
   const Change& c = *(it - 1);
   return c.seconds + static_cast<double>(tick - c.tick) * c.seconds_per_tick;
 }

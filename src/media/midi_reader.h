@@ -16,9 +16,9 @@ struct MidiError : std::runtime_error {
 };
 
 struct MidiFileEvent {
-  uint64_t tick = 0;       // from the start, in the file's division
+  uint64_t tick = 0;  // from the start, in the file's division
   uint16_t track = 0;
-  uint8_t status = 0;      // 80h..EFh channel events; FFh meta (tempo only is kept)
+  uint8_t status = 0;  // 80h..EFh channel events; FFh meta (tempo only is kept)
   uint8_t data1 = 0, data2 = 0;
   uint32_t tempo_us_per_quarter = 0;  // for a tempo meta event (FFh 51h)
 };

@@ -9,9 +9,9 @@
 namespace media {
 
 struct PackBombSpec {
-  uint16_t dirs = 65533;        // paths in the path table, all the game directory (at most 65533)
-  uint16_t names = 8000;        // entries in the one shared block (at most 10922)
-  uint32_t member_bytes = 16;   // the one member's length (at most 16 MiB - 1)
+  uint16_t dirs = 65533;       // paths in the path table, all the game directory (at most 65533)
+  uint16_t names = 8000;       // entries in the one shared block (at most 10922)
+  uint32_t member_bytes = 16;  // the one member's length (at most 16 MiB - 1)
 };
 
 std::vector<uint8_t> pack_bomb(const PackBombSpec& spec = {});

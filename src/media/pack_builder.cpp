@@ -25,7 +25,7 @@ struct DirNode {
   std::string path;  // as given, for messages ("" for the game directory)
   std::string key;   // cut, lower case
   std::map<std::string, std::unique_ptr<DirNode>> children;  // by key
-  std::map<std::string, FileNode> files;                      // by "name.ext" key
+  std::map<std::string, FileNode> files;                     // by "name.ext" key
 };
 
 std::vector<std::string> split(const std::string& path) {
@@ -49,7 +49,8 @@ void check_component(const std::string& path, const std::string& component) {
     throw PackError("'" + path + "': the name '" + component + "' has nothing before its first dot");
 }
 
-[[noreturn]] void throw_dir_clash(const std::string& first, const std::string& second, const std::string& key) {
+[[noreturn]] void throw_dir_clash(const std::string& first, const std::string& second,
+                                  const std::string& key) {
   throw PackError("directories '" + first + "' and '" + second + "' both become '" + key +
                   "' in the pack (names are cut to 8 characters before the first dot)");
 }
@@ -94,8 +95,7 @@ void collect(DirNode& node, std::vector<DirNode*>& order) {
 // The stored form of `cur` after `prev` in the same block.
 std::string stored_name(const std::string& prev, const std::string& cur) {
   size_t common = 0;
-  while (common < prev.size() && common < cur.size() && common < 9 && prev[common] == cur[common])
-    ++common;
+  while (common < prev.size() && common < cur.size() && common < 9 && prev[common] == cur[common]) ++common;
   const bool plain_possible = static_cast<uint8_t>(cur[0]) >= pack::kCompressedBelow;
   if (common < 2 && plain_possible) return cur;
   return std::string(1, static_cast<char>(common)) + cur.substr(common);
@@ -240,8 +240,8 @@ std::vector<uint8_t> build_pack(const PackSource& source) {
 
   const size_t dir_offset = out.size();
   for (int i = 0; i < 4; ++i) out[8 + i] = static_cast<uint8_t>(dir_offset >> (8 * i));
-  const size_t first_block = 2 + ext_table.size() + 2 + name_table.size() + 2 + path_table.size() +
-                             4 * dirs.size();
+  const size_t first_block =
+      2 + ext_table.size() + 2 + name_table.size() + 2 + path_table.size() + 4 * dirs.size();
   put16(out, ext_numbers.size());
   out.insert(out.end(), ext_table.begin(), ext_table.end());
   put16(out, name_table.size());

@@ -31,10 +31,10 @@ inline constexpr uint32_t kMemberStartLimit = 32u << 20;  // members start below
 inline constexpr uint32_t kMemberLengthMax = 0xFFFFFF;
 inline constexpr size_t kMaxExtensions = 256;
 inline constexpr size_t kMaxDirNames = 255;
-inline constexpr size_t kMaxCount = 32767;          // paths, and entries of one block
-inline constexpr size_t kTablesMaxBytes = 25532;    // 3 NE + SN + SP + 4 NP
-inline constexpr size_t kNameAreaBytes = 40000;     // all name blocks lie in it
-inline constexpr uint8_t kCompressedBelow = 10;     // first stored byte < 10: front-compressed
+inline constexpr size_t kMaxCount = 32767;        // paths, and entries of one block
+inline constexpr size_t kTablesMaxBytes = 25532;  // 3 NE + SN + SP + 4 NP
+inline constexpr size_t kNameAreaBytes = 40000;   // all name blocks lie in it
+inline constexpr uint8_t kCompressedBelow = 10;   // first stored byte < 10: front-compressed
 inline constexpr size_t kNameChars = 8;
 inline constexpr size_t kExtChars = 3;
 

@@ -40,12 +40,13 @@ class Reader {
 
 bool usable_name(const std::string& s) {
   return !s.empty() && s != "." && s != ".." && s.find('/') == std::string::npos &&
-         s.find('\0') == std::string::npos;
+      s.find('\0') == std::string::npos;
 }
 
 // The PStrings of a table whose count word is at `at` and whose size is `size` bytes.
 std::vector<std::string> pstrings(const Reader& r, size_t at, size_t size, const std::string& table) {
-  if (size < 2) throw PackError(table + ": its size " + std::to_string(size) + " leaves no room for its count");
+  if (size < 2)
+    throw PackError(table + ": its size " + std::to_string(size) + " leaves no room for its count");
   const uint32_t count = r.num(at, 2, table + " count");
   std::vector<std::string> out;
   size_t p = at + 2;
@@ -140,8 +141,9 @@ void walk_pack(const std::vector<uint8_t>& file, uint64_t max_bytes, const PackV
       ++totals.members;
       totals.data_bytes += length;
       if (visit.on_member)
-        visit.on_member({dir.path.empty() ? name : dir.path + "/" + name, static_cast<uint32_t>(at + 3), length},
-                        static_cast<uint32_t>(q - block));
+        visit.on_member(
+            {dir.path.empty() ? name : dir.path + "/" + name, static_cast<uint32_t>(at + 3), length},
+            static_cast<uint32_t>(q - block));
       std::swap(prev, cur);
       q += 1 + len + 3;
     }
@@ -170,7 +172,9 @@ PackListing read_pack(const std::vector<uint8_t>& file, uint64_t max_bytes) {
   return out;
 }
 
-PackListing read_pack(const std::vector<uint8_t>& file) { return read_pack(file, default_pack_limit(file.size())); }
+PackListing read_pack(const std::vector<uint8_t>& file) {
+  return read_pack(file, default_pack_limit(file.size()));
+}
 
 void extract_pack(const std::vector<uint8_t>& file, const std::filesystem::path& dest, uint64_t max_bytes,
                   const ExtractProgress& progress) {
@@ -187,7 +191,9 @@ void extract_pack(const std::vector<uint8_t>& file, const std::filesystem::path&
   } root_closer{root};
   PackTotals done;
   PackVisitor visit;
-  visit.on_dir = [&](const PackListing::Directory& dir) { ::close(open_dir_beneath(root, dir.path, dest.string())); };
+  visit.on_dir = [&](const PackListing::Directory& dir) {
+    ::close(open_dir_beneath(root, dir.path, dest.string()));
+  };
   visit.on_member = [&](const PackListing::Member& m, uint32_t) {
     const size_t slash = m.path.rfind('/');
     const std::string dir = slash == std::string::npos ? "" : m.path.substr(0, slash);

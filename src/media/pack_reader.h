@@ -15,8 +15,8 @@ namespace media {
 
 struct PackListing {
   struct Member {
-    std::string path;       // "introgra/v2intro1.ani"; the name without a dot when it has no extension
-    uint32_t data_offset;   // file offset of the first data byte (2 q + 3)
+    std::string path;      // "introgra/v2intro1.ani"; the name without a dot when it has no extension
+    uint32_t data_offset;  // file offset of the first data byte (2 q + 3)
     uint32_t length_bytes;
   };
   struct Directory {
@@ -55,7 +55,7 @@ struct PackTooLarge : PackError {
 // the field that is wrong or cut off, or a name that cannot become a file name (empty, "."
 // or "..", holding a slash or NUL), and PackTooLarge as soon as the cost passes max_bytes.
 struct PackVisitor {
-  std::function<void(const PackListing& tables)> on_tables;  // dir_offset, extensions, dir_names
+  std::function<void(const PackListing& tables)> on_tables;       // dir_offset, extensions, dir_names
   std::function<void(const PackListing::Directory& dir)> on_dir;  // without entry_offsets
   std::function<void(const PackListing::Member& m, uint32_t entry_offset)> on_member;
   std::function<void(const PackTotals& totals)> on_end;

@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint32_t kMaxCount = 0xFFFF;
 constexpr uint32_t kUnreached = std::numeric_limits<uint32_t>::max();
-constexpr uint32_t kGoodEnough = 192;   // a match this long is taken without searching inside it
+constexpr uint32_t kGoodEnough = 192;     // a match this long is taken without searching inside it
 constexpr uint32_t kAllLengthsUpTo = 24;  // shorter candidates are relaxed at every length
 
 enum class Kind : uint8_t { kLiteral, kFill, kPair, kCopy, kDeltaCopy, kReverse, kReverseDelta };
@@ -42,9 +42,12 @@ struct Coder {
 
   uint32_t cost(const Item& it) const {
     switch (it.kind) {
-      case Kind::kLiteral: return code_of_byte[it.value] ? 3 : 1;  // a code value needs a fill
-      case Kind::kFill: return it.length <= 0xFF ? 3 : 4;
-      case Kind::kPair: return it.length / 2 <= 0xFF ? 4 : 5;
+      case Kind::kLiteral:
+        return code_of_byte[it.value] ? 3 : 1;  // a code value needs a fill
+      case Kind::kFill:
+        return it.length <= 0xFF ? 3 : 4;
+      case Kind::kPair:
+        return it.length / 2 <= 0xFF ? 4 : 5;
       case Kind::kCopy:
       case Kind::kReverse:
       case Kind::kDeltaCopy:
@@ -134,8 +137,13 @@ uint8_t diff(uint8_t a, uint8_t b) { return static_cast<uint8_t>(a - b); }
 class Parser {
  public:
   Parser(const std::vector<uint8_t>& data, const Coder& coder)
-      : d_(data), n_(static_cast<uint32_t>(data.size())), coder_(coder), fwd_(data.size()), rev_(data.size()),
-        dfwd_(data.size()), drev_(data.size()) {}
+      : d_(data),
+        n_(static_cast<uint32_t>(data.size())),
+        coder_(coder),
+        fwd_(data.size()),
+        rev_(data.size()),
+        dfwd_(data.size()),
+        drev_(data.size()) {}
 
   std::vector<Item> parse() {
     std::vector<uint32_t> cost(n_ + 1, kUnreached);
@@ -201,7 +209,8 @@ class Parser {
     {
       uint32_t best_any = 0, dist_any = 0, best_short = 0, dist_short = 0;
       int depth = 32;
-      for (int32_t q = fwd_.first(key3(d_[p], d_[p + 1], d_[p + 2])); q >= 0 && depth-- > 0; q = fwd_.next(q)) {
+      for (int32_t q = fwd_.first(key3(d_[p], d_[p + 1], d_[p + 2])); q >= 0 && depth-- > 0;
+           q = fwd_.next(q)) {
         const uint32_t dist = p - static_cast<uint32_t>(q);
         if (dist < 2) continue;
         uint32_t len = 0;
@@ -218,7 +227,8 @@ class Parser {
     {
       uint32_t best = 0, dist = 0;
       int depth = 12;
-      for (int32_t q = rev_.first(key3(d_[p], d_[p + 1], d_[p + 2])); q >= 0 && depth-- > 0; q = rev_.next(q)) {
+      for (int32_t q = rev_.first(key3(d_[p], d_[p + 1], d_[p + 2])); q >= 0 && depth-- > 0;
+           q = rev_.next(q)) {
         const auto uq = static_cast<uint32_t>(q);
         const uint32_t max = std::min(limit, uq + 1);
         uint32_t len = 0;
@@ -233,7 +243,8 @@ class Parser {
       uint32_t best = 0, dist = 0;
       uint8_t best_delta = 0;
       int depth = 12;
-      const uint32_t key = key3(diff(d_[p + 1], d_[p]), diff(d_[p + 2], d_[p + 1]), diff(d_[p + 3], d_[p + 2]));
+      const uint32_t key =
+          key3(diff(d_[p + 1], d_[p]), diff(d_[p + 2], d_[p + 1]), diff(d_[p + 3], d_[p + 2]));
       for (int32_t q = dfwd_.first(key); q >= 0 && depth-- > 0; q = dfwd_.next(q)) {
         const auto uq = static_cast<uint32_t>(q);
         const uint8_t delta = diff(d_[p], d_[uq]);
@@ -248,7 +259,8 @@ class Parser {
       uint32_t best = 0, dist = 0;
       uint8_t best_delta = 0;
       int depth = 12;
-      const uint32_t key = key3(diff(d_[p + 1], d_[p]), diff(d_[p + 2], d_[p + 1]), diff(d_[p + 3], d_[p + 2]));
+      const uint32_t key =
+          key3(diff(d_[p + 1], d_[p]), diff(d_[p + 2], d_[p + 1]), diff(d_[p + 3], d_[p + 2]));
       for (int32_t q = drev_.first(key); q >= 0 && depth-- > 0; q = drev_.next(q)) {
         const auto uq = static_cast<uint32_t>(q);
         const uint8_t delta = diff(d_[p], d_[uq]);
@@ -267,8 +279,10 @@ class Parser {
     if (q + 3 <= n_) fwd_.insert(key3(d_[q], d_[q + 1], d_[q + 2]), q);
     if (!coder_.extended()) return;
     if (q >= 2) rev_.insert(key3(d_[q], d_[q - 1], d_[q - 2]), q);
-    if (q + 4 <= n_) dfwd_.insert(key3(diff(d_[q + 1], d_[q]), diff(d_[q + 2], d_[q + 1]), diff(d_[q + 3], d_[q + 2])), q);
-    if (q >= 3) drev_.insert(key3(diff(d_[q - 1], d_[q]), diff(d_[q - 2], d_[q - 1]), diff(d_[q - 3], d_[q - 2])), q);
+    if (q + 4 <= n_)
+      dfwd_.insert(key3(diff(d_[q + 1], d_[q]), diff(d_[q + 2], d_[q + 1]), diff(d_[q + 3], d_[q + 2])), q);
+    if (q >= 3)
+      drev_.insert(key3(diff(d_[q - 1], d_[q]), diff(d_[q - 2], d_[q - 1]), diff(d_[q - 3], d_[q - 2])), q);
   }
 
   const std::vector<uint8_t>& d_;
@@ -286,9 +300,8 @@ std::vector<uint8_t> rarest_codes(const std::vector<uint8_t>& data, size_t count
   std::array<uint8_t, 256> order;
   std::iota(order.begin(), order.end(), 0);
   // Rarest first; among equals the higher values, which indexed pictures use least.
-  std::stable_sort(order.begin(), order.end(), [&](uint8_t a, uint8_t b) {
-    return freq[a] != freq[b] ? freq[a] < freq[b] : a > b;
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint8_t a, uint8_t b) { return freq[a] != freq[b] ? freq[a] < freq[b] : a > b; });
   return std::vector<uint8_t>(order.begin(), order.begin() + static_cast<long>(std::min<size_t>(count, 256)));
 }
 
@@ -315,22 +328,28 @@ std::vector<uint8_t> encode_pic_stream(const std::vector<uint8_t>& data, const P
   return out;
 }
 
-std::vector<uint8_t> encode_pic(const IndexedImage& image, const DacPalette& palette, const PicOptions& options) {
+std::vector<uint8_t> encode_pic(const IndexedImage& image, const DacPalette& palette,
+                                const PicOptions& options) {
   if (image.width != 320 || image.height != 200 || image.pixels.size() != 64000)
-    throw PicError("a picture is 320 x 200, not " + std::to_string(image.width) + " x " + std::to_string(image.height));
-  static const std::vector<uint8_t> kDefaultCodes = {0xFF, 0xFE, 0xFD, 0xFC, 0xFB, 0xFA, 0xF9, 0xF8, 0xF7, 0xF6,
-                                                     0xF5, 0xF4, 0xF3, 0xF2, 0xF1, 0xF0, 0xEF, 0xEE, 0xED, 0xEC};
+    throw PicError("a picture is 320 x 200, not " + std::to_string(image.width) + " x " +
+                   std::to_string(image.height));
+  static const std::vector<uint8_t> kDefaultCodes = {0xFF, 0xFE, 0xFD, 0xFC, 0xFB, 0xFA, 0xF9,
+                                                     0xF8, 0xF7, 0xF6, 0xF5, 0xF4, 0xF3, 0xF2,
+                                                     0xF1, 0xF0, 0xEF, 0xEE, 0xED, 0xEC};
   const std::vector<uint8_t> pal(palette.begin(), palette.end());
   const std::vector<uint8_t> palette_block = encode_pic_stream(pal, {kDefaultCodes, false});
   const size_t l = 3 + palette_block.size();
-  if (l > 978) throw PicError("the palette block takes " + std::to_string(palette_block.size()) + " bytes, more than 975");
+  if (l > 978)
+    throw PicError("the palette block takes " + std::to_string(palette_block.size()) +
+                   " bytes, more than 975");
   std::vector<uint8_t> best;
   for (size_t n : {size_t{4}, size_t{8}, size_t{20}}) {
     if (options.code_count && options.code_count != n) continue;
     std::vector<uint8_t> pixels = encode_pic_stream(image.pixels, {rarest_codes(image.pixels, n), true});
     if (best.empty() || pixels.size() < best.size()) best = std::move(pixels);
   }
-  if (best.empty()) throw PicError("a code set has 4, 8 or 20 codes, not " + std::to_string(options.code_count));
+  if (best.empty())
+    throw PicError("a code set has 4, 8 or 20 codes, not " + std::to_string(options.code_count));
   // Sized once and filled by index: appending to a three-byte vector made GCC 12 (-O3) see
   // a copy past its end that cannot happen.
   std::vector<uint8_t> out(3 + palette_block.size() + best.size());

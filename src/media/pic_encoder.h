@@ -38,6 +38,7 @@ struct PicOptions {
 
 // Throws PicError for a picture that is not 320 x 200, or whose palette block does not fit
 // (L above 978).
-std::vector<uint8_t> encode_pic(const IndexedImage& image, const DacPalette& palette, const PicOptions& options = {});
+std::vector<uint8_t> encode_pic(const IndexedImage& image, const DacPalette& palette,
+                                const PicOptions& options = {});
 
 }  // namespace media

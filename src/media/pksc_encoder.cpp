@@ -22,9 +22,12 @@ struct Run {
 uint32_t run_cost(Kind kind, uint32_t n) {
   const uint32_t long_form = n > kShortMax ? 1 : 0;
   switch (kind) {
-    case Kind::kSkip: return 1 + long_form;
-    case Kind::kFill: return 2 + long_form;
-    case Kind::kCopy: return 1 + long_form + n;
+    case Kind::kSkip:
+      return 1 + long_form;
+    case Kind::kFill:
+      return 2 + long_form;
+    case Kind::kCopy:
+      return 1 + long_form + n;
   }
   return 0;
 }
@@ -104,14 +107,22 @@ std::vector<uint8_t> encode_pksc(const IndexedImage& image, const PkscOptions& o
   if (image.height == 0) throw PkscError("image height is 0");
   if (image.pixels.size() != size_t{image.width} * image.height)
     throw PkscError("image has " + std::to_string(image.pixels.size()) + " pixels, not width x height");
-  if (options.previous && (options.previous->width != image.width || options.previous->height != image.height))
+  if (options.previous &&
+      (options.previous->width != image.width || options.previous->height != image.height))
     throw PkscError("previous frame is " + std::to_string(options.previous->width) + "x" +
                     std::to_string(options.previous->height) + ", the image " + std::to_string(image.width) +
                     "x" + std::to_string(image.height));
 
-  std::vector<uint8_t> out = {'P', 'K', 'S', 'C', 0x07, 0x04,
-                              static_cast<uint8_t>(image.width), static_cast<uint8_t>(image.width >> 8),
-                              static_cast<uint8_t>(image.height), static_cast<uint8_t>(image.height >> 8)};
+  std::vector<uint8_t> out = {'P',
+                              'K',
+                              'S',
+                              'C',
+                              0x07,
+                              0x04,
+                              static_cast<uint8_t>(image.width),
+                              static_cast<uint8_t>(image.width >> 8),
+                              static_cast<uint8_t>(image.height),
+                              static_cast<uint8_t>(image.height >> 8)};
   std::vector<Need> need(image.width);
   std::vector<uint8_t> row_data;
   size_t end_of_last_drawn_row = out.size();

@@ -11,7 +11,8 @@ namespace {
 using Rgb = std::array<uint8_t, 3>;
 
 Rgb colour_at(const DacPalette& p, size_t i) {
-  return {static_cast<uint8_t>(p[3 * i] & 63), static_cast<uint8_t>(p[3 * i + 1] & 63), static_cast<uint8_t>(p[3 * i + 2] & 63)};
+  return {static_cast<uint8_t>(p[3 * i] & 63), static_cast<uint8_t>(p[3 * i + 1] & 63),
+          static_cast<uint8_t>(p[3 * i + 2] & 63)};
 }
 
 int distance(const Rgb& a, const Rgb& b) {
@@ -20,7 +21,9 @@ int distance(const Rgb& a, const Rgb& b) {
   return d;
 }
 
-std::string text(const Rgb& c) { return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]); }
+std::string text(const Rgb& c) {
+  return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
+}
 
 // The entry nearest to c among the first `count`, the lower index on a tie.
 size_t nearest(const DacPalette& p, size_t count, const Rgb& c) {
@@ -39,7 +42,9 @@ struct Box {
   int widest_channel() const {
     int best = 0, range = -1;
     for (int c = 0; c < 3; ++c) {
-      auto [lo, hi] = std::minmax_element(colours.begin(), colours.end(), [c](const auto& a, const auto& b) { return a.first[c] < b.first[c]; });
+      auto [lo, hi] = std::minmax_element(colours.begin(), colours.end(), [c](const auto& a, const auto& b) {
+        return a.first[c] < b.first[c];
+      });
       if (hi->first[c] - lo->first[c] > range) {
         range = hi->first[c] - lo->first[c];
         best = c;
@@ -49,7 +54,9 @@ struct Box {
   }
   int range() const {
     const int c = widest_channel();
-    auto [lo, hi] = std::minmax_element(colours.begin(), colours.end(), [c](const auto& a, const auto& b) { return a.first[c] < b.first[c]; });
+    auto [lo, hi] = std::minmax_element(colours.begin(), colours.end(), [c](const auto& a, const auto& b) {
+      return a.first[c] < b.first[c];
+    });
     return hi->first[c] - lo->first[c];
   }
 };
@@ -69,7 +76,8 @@ DacPalette median_cut(const std::map<Rgb, uint64_t>& counts, size_t max_entries,
     if (pick == boxes.size()) break;
     Box& box = boxes[pick];
     const int c = box.widest_channel();
-    std::stable_sort(box.colours.begin(), box.colours.end(), [c](const auto& a, const auto& b) { return a.first[c] < b.first[c]; });
+    std::stable_sort(box.colours.begin(), box.colours.end(),
+                     [c](const auto& a, const auto& b) { return a.first[c] < b.first[c]; });
     uint64_t total = 0, run = 0;
     for (const auto& e : box.colours) total += e.second;
     size_t cut = 1;
@@ -138,8 +146,8 @@ SharedPalette share_palette(const std::vector<PaletteSource>& sources, const Sha
         taken[at] = true;
       }
       if (missing && options.exact)
-        throw PaletteError(sources[s].name + ": " + std::to_string(missing) + " of its colours are not in the palette (" +
-                           text(example) + " is the first)");
+        throw PaletteError(sources[s].name + ": " + std::to_string(missing) +
+                           " of its colours are not in the palette (" + text(example) + " is the first)");
     }
   } else {
     // Do the sources agree on the colour of every index they use?

@@ -33,10 +33,10 @@ struct PaletteSource {
 
 struct SharedPalette {
   DacPalette palette{};
-  std::vector<IndexedImage> images;  // in the shared palette's indices
-  size_t colours = 0;                // distinct colours the sources use
-  bool kept_indices = false;         // the sources agreed: nothing was remapped
-  size_t approximated = 0;           // colours drawn with another (reduction or `onto`)
+  std::vector<IndexedImage> images;    // in the shared palette's indices
+  size_t colours = 0;                  // distinct colours the sources use
+  bool kept_indices = false;           // the sources agreed: nothing was remapped
+  size_t approximated = 0;             // colours drawn with another (reduction or `onto`)
   std::optional<uint8_t> transparent;  // index of the transparent pixels in `images`
 };
 

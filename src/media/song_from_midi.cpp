@@ -52,7 +52,8 @@ CmfSong song_from_midi(const MidiFile& midi, const SongOptions& options, SongRep
       n.start = n.end = at;
       n.key = e.data1;
       const Channel& c = channels[static_cast<size_t>(ch)];
-      n.velocity = static_cast<uint8_t>(std::clamp<long>(std::lround(e.data2 * c.volume * c.expression / (127.0 * 127.0)), 1, 127));
+      n.velocity = static_cast<uint8_t>(
+          std::clamp<long>(std::lround(e.data2 * c.volume * c.expression / (127.0 * 127.0)), 1, 127));
       if (ch == kPercussionChannel) {
         const auto drum = options.percussion ? builtin_fm_drum(e.data1) : std::nullopt;
         if (!drum) {
@@ -86,7 +87,8 @@ CmfSong song_from_midi(const MidiFile& midi, const SongOptions& options, SongRep
   if (notes.empty()) throw std::invalid_argument("the MIDI file holds no note that can be played");
 
   // Lay the notes onto the voices, in order of their start.
-  std::stable_sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) { return a.start < b.start; });
+  std::stable_sort(notes.begin(), notes.end(),
+                   [](const Note& a, const Note& b) { return a.start < b.start; });
   for (Note& n : notes) n.end = std::max(n.end, n.start + 1);
   struct Voice {
     int note = -1;  // the last note given to it
@@ -104,7 +106,8 @@ CmfSong song_from_midi(const MidiFile& midi, const SongOptions& options, SongRep
       const Voice& vo = voices[static_cast<size_t>(v)];
       const uint32_t free_at = vo.note < 0 ? 0 : notes[static_cast<size_t>(vo.note)].end;
       if (free_at > n.start) continue;
-      const std::pair<int, uint32_t> score{vo.has_instrument && same(vo.instrument, n.instrument) ? 0 : 1, free_at};
+      const std::pair<int, uint32_t> score{vo.has_instrument && same(vo.instrument, n.instrument) ? 0 : 1,
+                                           free_at};
       if (pick < 0 || score < best) {
         pick = v;
         best = score;
@@ -139,7 +142,8 @@ CmfSong song_from_midi(const MidiFile& midi, const SongOptions& options, SongRep
   double first_quarter_s = 0.5;
   for (const MidiFileEvent& e : midi.events)
     if (e.status == 0xFF && e.tick == 0) first_quarter_s = e.tempo_us_per_quarter / 1e6;
-  song.ticks_per_quarter = static_cast<uint16_t>(std::clamp<long>(std::lround(first_quarter_s * options.ticks_per_second), 1, 65535));
+  song.ticks_per_quarter = static_cast<uint16_t>(
+      std::clamp<long>(std::lround(first_quarter_s * options.ticks_per_second), 1, 65535));
   song.tempo = static_cast<uint16_t>(std::lround(60.0 / first_quarter_s));
   song.composer = "zolktool song build";
   std::array<int, kVoices> loaded;

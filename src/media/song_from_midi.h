@@ -21,14 +21,14 @@ namespace media {
 
 struct SongOptions {
   FmBank bank = builtin_fm_bank();
-  bool percussion = true;            // false: channel 10 is dropped
-  uint16_t ticks_per_second = 240;   // the song's clock
+  bool percussion = true;           // false: channel 10 is dropped
+  uint16_t ticks_per_second = 240;  // the song's clock
 };
 
 struct SongReport {
-  size_t notes = 0;                  // written
-  size_t stolen = 0;                 // cut short by a later note
-  size_t lost = 0;                   // cut to nothing by a note in the same tick
+  size_t notes = 0;   // written
+  size_t stolen = 0;  // cut short by a later note
+  size_t lost = 0;    // cut to nothing by a note in the same tick
   size_t percussion_mapped = 0, percussion_dropped = 0;
   size_t instruments = 0;
   double seconds = 0;

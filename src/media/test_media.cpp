@@ -142,11 +142,13 @@ std::vector<PackSource::File> build_test_media(const TestMediaSpec& recipe) {
   add("introgra/v2intro5.ani", animation(5, recipe.intro5_frames));
   add("introgra/v2intro6.ani", animation(6, recipe.corner_frames, 80, 48));
   add("introgra/v2intro7.ani", animation(7, recipe.backdrop_frames));
-  add("introgra/introptr.gra", sheet({sprite(16, 16, 255, 0), sprite(16, 16, 254, 1), sprite(16, 16, 253, 2)}));
+  add("introgra/introptr.gra",
+      sheet({sprite(16, 16, 255, 0), sprite(16, 16, 254, 1), sprite(16, 16, 253, 2)}));
   add("introgra/introlbs.gra", sheet({sprite(160, 40, 230, 2), sprite(140, 30, 232, 2)}));
   add("introgra/introadg.gra", sheet({sprite(120, 60, 234, 2)}));
   std::vector<Bytes> texts;
-  for (uint8_t i = 0; i < 7; ++i) texts.push_back(sprite(static_cast<uint16_t>(100 + 10 * i), 24, static_cast<uint8_t>(200 + 2 * i), 2));
+  for (uint8_t i = 0; i < 7; ++i)
+    texts.push_back(sprite(static_cast<uint16_t>(100 + 10 * i), 24, static_cast<uint8_t>(200 + 2 * i), 2));
   add("introgra/introtxt.gra", sheet(texts));
   add("introgra/introcrd.gra", sheet({sprite(180, 40, 216, 2), sprite(150, 36, 218, 2)}));
   add("introgra/intropic.pic", encode_pic(test_picture(), test_picture_palette()));
@@ -171,10 +173,8 @@ void write_test_media(const std::filesystem::path& dir, const TestMediaSpec& rec
   };
   PackSource pack;
   for (const auto& f : files) {
-    if (recipe.packed && f.path != "ZOLKVAR.DAT")
-      pack.files.push_back(f);
-    else
-      write(f.path, f.data);
+    if (recipe.packed && f.path != "ZOLKVAR.DAT") pack.files.push_back(f);
+    else write(f.path, f.data);
   }
   if (recipe.packed) write("zolkdata.PC", build_pack(pack));
 }

@@ -28,8 +28,8 @@ class VocBuilder {
   VocBuilder& repeat_start(uint16_t count);  // count + 1 passes; FFFFh endless
   VocBuilder& repeat_end();
   VocBuilder& extended(uint16_t time_constant16, uint8_t pack, uint8_t mode);
-  VocBuilder& new_format(const std::vector<uint8_t>& data, uint32_t rate_hz, uint8_t bits,
-                         uint8_t channels, uint16_t codec);
+  VocBuilder& new_format(const std::vector<uint8_t>& data, uint32_t rate_hz, uint8_t bits, uint8_t channels,
+                         uint16_t codec);
   // Any block: type, then its bytes, with the 24-bit length of `data` (or `length_field`).
   VocBuilder& raw_block(uint8_t type, const std::vector<uint8_t>& data);
   VocBuilder& raw_block(uint8_t type, const std::vector<uint8_t>& data, uint32_t length_field);

@@ -33,7 +33,9 @@ struct MemoryFile {
     v.get_filelen = [](void* u) { return static_cast<sf_count_t>(of(u).bytes.size()); };
     v.seek = [](sf_count_t offset, int whence, void* u) {
       MemoryFile& m = of(u);
-      const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m.pos : static_cast<sf_count_t>(m.bytes.size());
+      const sf_count_t base = whence == SEEK_SET ? 0
+          : whence == SEEK_CUR                   ? m.pos
+                                                 : static_cast<sf_count_t>(m.bytes.size());
       m.pos = std::max<sf_count_t>(0, base + offset);
       return m.pos;
     };
@@ -47,7 +49,8 @@ struct MemoryFile {
     };
     v.write = [](const void* ptr, sf_count_t count, void* u) {
       MemoryFile& m = of(u);
-      if (m.pos + count > static_cast<sf_count_t>(m.bytes.size())) m.bytes.resize(static_cast<size_t>(m.pos + count));
+      if (m.pos + count > static_cast<sf_count_t>(m.bytes.size()))
+        m.bytes.resize(static_cast<size_t>(m.pos + count));
       std::copy_n(static_cast<const uint8_t*>(ptr), count, m.bytes.begin() + m.pos);
       m.pos += count;
       return count;
@@ -69,13 +72,15 @@ VoiceEncoding encode_voice(const std::vector<uint8_t>& file, const std::string& 
   SF_VIRTUAL_IO io = MemoryFile::io();
   in.f = sf_open_virtual(&io, SFM_READ, &info, &source);
   if (!in.f) throw VoiceError(path + ": " + sf_strerror(nullptr));
-  if (info.frames <= 0 || info.channels <= 0 || info.samplerate <= 0) throw VoiceError(path + ": holds no sound");
+  if (info.frames <= 0 || info.channels <= 0 || info.samplerate <= 0)
+    throw VoiceError(path + ": holds no sound");
   std::vector<float> frames(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
   const sf_count_t got = sf_readf_float(in.f, frames.data(), info.frames);
   std::vector<float> mono(static_cast<size_t>(got));
   for (size_t i = 0; i < mono.size(); ++i) {
     float sum = 0;
-    for (int c = 0; c < info.channels; ++c) sum += frames[i * static_cast<size_t>(info.channels) + static_cast<size_t>(c)];
+    for (int c = 0; c < info.channels; ++c)
+      sum += frames[i * static_cast<size_t>(info.channels) + static_cast<size_t>(c)];
     mono[i] = sum / static_cast<float>(info.channels);
   }
   VoiceEncoding out;
@@ -93,9 +98,11 @@ VoiceEncoding encode_voice(const std::vector<uint8_t>& file, const std::string& 
   d.data_out = resampled.data();
   d.output_frames = static_cast<long>(resampled.size());
   d.src_ratio = ratio;
-  if (int e = src_simple(&d, SRC_SINC_BEST_QUALITY, 1)) throw VoiceError(path + ": resampling failed: " + src_strerror(e));
+  if (int e = src_simple(&d, SRC_SINC_BEST_QUALITY, 1))
+    throw VoiceError(path + ": resampling failed: " + src_strerror(e));
   resampled.resize(static_cast<size_t>(d.output_frames_gen));
-  if (resampled.size() > kMaxBlockSamples) throw VoiceError(path + ": longer than one VOC block holds (16 MiB of samples)");
+  if (resampled.size() > kMaxBlockSamples)
+    throw VoiceError(path + ": longer than one VOC block holds (16 MiB of samples)");
   std::vector<uint8_t> samples(resampled.size());
   for (size_t i = 0; i < samples.size(); ++i)
     samples[i] = static_cast<uint8_t>(std::clamp(std::lround(resampled[i] * 128.0f) + 128, 0L, 255L));
@@ -106,7 +113,8 @@ VoiceEncoding encode_voice(const std::vector<uint8_t>& file, const std::string& 
 
 VocSound read_voc_sound(const std::vector<uint8_t>& v) {
   static const char kSignature[] = "Creative Voice File\x1A";
-  if (v.size() < 26 || !std::equal(kSignature, kSignature + 20, v.begin())) throw VoiceError("not a Creative Voice File");
+  if (v.size() < 26 || !std::equal(kSignature, kSignature + 20, v.begin()))
+    throw VoiceError("not a Creative Voice File");
   VocSound out;
   const size_t first = v[20] | v[21] << 8;
   uint32_t rate = 0;
@@ -116,32 +124,37 @@ VocSound read_voc_sound(const std::vector<uint8_t>& v) {
     const uint8_t type = v[at];
     const size_t len = v[at + 1] | v[at + 2] << 8 | static_cast<size_t>(v[at + 3]) << 16;
     const size_t body = at + 4;
-    if (body + len > v.size()) throw VoiceError("block at byte " + std::to_string(at) + " runs past the end of the file");
+    if (body + len > v.size())
+      throw VoiceError("block at byte " + std::to_string(at) + " runs past the end of the file");
     auto put8 = [&](size_t from, size_t to) {
       for (size_t i = from; i < to; ++i) out.samples.push_back(static_cast<int16_t>((v[i] - 128) * 256));
     };
     if (type == 1 && len >= 2) {
-      if (v[body + 1] != 0) throw VoiceError("block at byte " + std::to_string(at) + " is packed (ADPCM), which is not expanded");
+      if (v[body + 1] != 0)
+        throw VoiceError("block at byte " + std::to_string(at) + " is packed (ADPCM), which is not expanded");
       rate = static_cast<uint32_t>(std::lround(voc_rate_hz(v[body])));
       bits = 8;
       put8(body + 2, body + len);
     } else if (type == 2) {
       if (bits == 16)
-        for (size_t i = body; i + 1 < body + len; i += 2) out.samples.push_back(static_cast<int16_t>(v[i] | v[i + 1] << 8));
-      else
-        put8(body, body + len);
+        for (size_t i = body; i + 1 < body + len; i += 2)
+          out.samples.push_back(static_cast<int16_t>(v[i] | v[i + 1] << 8));
+      else put8(body, body + len);
     } else if (type == 3 && len >= 3) {
       if (!rate) rate = static_cast<uint32_t>(std::lround(voc_rate_hz(v[body + 2])));
       out.samples.insert(out.samples.end(), static_cast<size_t>(v[body] | v[body + 1] << 8) + 1, 0);
     } else if (type == 9 && len >= 12) {
-      rate = static_cast<uint32_t>(v[body] | v[body + 1] << 8 | v[body + 2] << 16 | static_cast<uint32_t>(v[body + 3]) << 24);
+      rate = static_cast<uint32_t>(v[body] | v[body + 1] << 8 | v[body + 2] << 16 |
+                                   static_cast<uint32_t>(v[body + 3]) << 24);
       bits = v[body + 4];
       const int channels = std::max<int>(1, v[body + 5]);
       const int codec = v[body + 6] | v[body + 7] << 8;
-      if (codec != 0 && codec != 4) throw VoiceError("block at byte " + std::to_string(at) + " uses codec " + std::to_string(codec));
+      if (codec != 0 && codec != 4)
+        throw VoiceError("block at byte " + std::to_string(at) + " uses codec " + std::to_string(codec));
       const size_t step = static_cast<size_t>(bits / 8) * static_cast<size_t>(channels);
       for (size_t i = body + 12; step && i + step <= body + len; i += step)
-        out.samples.push_back(bits == 16 ? static_cast<int16_t>(v[i] | v[i + 1] << 8) : static_cast<int16_t>((v[i] - 128) * 256));
+        out.samples.push_back(bits == 16 ? static_cast<int16_t>(v[i] | v[i + 1] << 8)
+                                         : static_cast<int16_t>((v[i] - 128) * 256));
     }
     at = body + len;
   }
@@ -161,7 +174,8 @@ std::vector<uint8_t> wav_mono_bytes(const std::vector<int16_t>& samples, uint32_
     SF_VIRTUAL_IO io = MemoryFile::io();
     f.f = sf_open_virtual(&io, SFM_WRITE, &info, &out);
     if (!f.f) throw VoiceError(std::string("cannot make a WAV file: ") + sf_strerror(nullptr));
-    if (sf_write_short(f.f, samples.data(), static_cast<sf_count_t>(samples.size())) != static_cast<sf_count_t>(samples.size()))
+    if (sf_write_short(f.f, samples.data(), static_cast<sf_count_t>(samples.size())) !=
+        static_cast<sf_count_t>(samples.size()))
       throw VoiceError(std::string("cannot make a WAV file: ") + sf_strerror(f.f));
   }
   return out.bytes;

@@ -20,7 +20,7 @@ inline constexpr uint32_t kVoiceMaxRateHz = 23000;
 
 struct VoiceEncoding {
   std::vector<uint8_t> voc;
-  double rate_hz = 0;         // the rate the time constant stands for (10989 Hz for 11025)
+  double rate_hz = 0;  // the rate the time constant stands for (10989 Hz for 11025)
   size_t samples = 0;
   double source_seconds = 0;  // the input's length
   uint32_t source_rate_hz = 0;

@@ -46,7 +46,9 @@ std::string wav_part_path(const std::string& path, size_t n) {
 }
 
 WavWriter::WavWriter(std::string path, uint32_t rate_hz, uint64_t max_data_bytes)
-    : path_(std::move(path)), rate_hz_(rate_hz), max_frames_per_file_(std::max<uint64_t>(max_data_bytes / kFrameBytes, 1)) {
+    : path_(std::move(path)),
+      rate_hz_(rate_hz),
+      max_frames_per_file_(std::max<uint64_t>(max_data_bytes / kFrameBytes, 1)) {
   open_next();
 }
 

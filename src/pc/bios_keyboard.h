@@ -22,9 +22,7 @@ class BiosKeyboard final : public Device {
   bool push_key(uint16_t key_word);
   bool has_key() const;
   // Called when a blocking read (00h/10h) starts and finds the buffer empty.
-  void set_empty_wait_listener(std::function<void()> listener) {
-    empty_wait_listener_ = std::move(listener);
-  }
+  void set_empty_wait_listener(std::function<void()> listener) { empty_wait_listener_ = std::move(listener); }
 
  private:
   void handle(Regs& regs);

@@ -17,7 +17,7 @@ constexpr uint16_t kDefaultCursorShape = 0x0607;
 struct ModeInfo {
   uint8_t columns;
   uint8_t rows;
-  uint32_t clear_base;   // linear start of the memory a mode set clears
+  uint32_t clear_base;  // linear start of the memory a mode set clears
   uint32_t clear_bytes;
   uint16_t page_bytes;
 };
@@ -25,21 +25,32 @@ struct ModeInfo {
 ModeInfo mode_info(uint8_t mode) {
   switch (mode) {
     case 0x00:
-    case 0x01: return {40, 25, kColourText, 0x8000, 0x0800};
+    case 0x01:
+      return {40, 25, kColourText, 0x8000, 0x0800};
     case 0x02:
-    case 0x03: return {80, 25, kColourText, 0x8000, 0x1000};
-    case 0x07: return {80, 25, kMonoText, 0x1000, 0x1000};
+    case 0x03:
+      return {80, 25, kColourText, 0x8000, 0x1000};
+    case 0x07:
+      return {80, 25, kMonoText, 0x1000, 0x1000};
     case 0x04:
-    case 0x05: return {40, 25, kColourText, 0x4000, 0x4000};
-    case 0x06: return {80, 25, kColourText, 0x4000, 0x4000};
-    case 0x0D: return {40, 25, kGraphics, 0x10000, 0x2000};
-    case 0x0E: return {80, 25, kGraphics, 0x10000, 0x4000};
+    case 0x05:
+      return {40, 25, kColourText, 0x4000, 0x4000};
+    case 0x06:
+      return {80, 25, kColourText, 0x4000, 0x4000};
+    case 0x0D:
+      return {40, 25, kGraphics, 0x10000, 0x2000};
+    case 0x0E:
+      return {80, 25, kGraphics, 0x10000, 0x4000};
     case 0x0F:
-    case 0x10: return {80, 25, kGraphics, 0x10000, 0x8000};
+    case 0x10:
+      return {80, 25, kGraphics, 0x10000, 0x8000};
     case 0x11:
-    case 0x12: return {80, 30, kGraphics, 0x10000, 0xA000};
-    case 0x13: return {40, 25, kGraphics, 64000, 0x0000};
-    default: return {80, 25, kGraphics, 0, 0};  // unknown mode: nothing is cleared
+    case 0x12:
+      return {80, 30, kGraphics, 0x10000, 0xA000};
+    case 0x13:
+      return {40, 25, kGraphics, 64000, 0x0000};
+    default:
+      return {80, 25, kGraphics, 0, 0};  // unknown mode: nothing is cleared
   }
 }
 

@@ -19,9 +19,7 @@ void Clock::cancel(uint64_t id) {
   tick_of_.erase(it);
 }
 
-uint64_t Clock::next_event_tick() const {
-  return queue_.empty() ? now_ : queue_.begin()->first.first;
-}
+uint64_t Clock::next_event_tick() const { return queue_.empty() ? now_ : queue_.begin()->first.first; }
 
 void Clock::move_time_to(uint64_t tick) {
   if (tick <= now_) return;

@@ -11,8 +11,8 @@
 namespace pc {
 
 struct CmfHeader {
-  static constexpr uint16_t kMinBytes = 0x26;   // through the instrument count
-  static constexpr uint16_t kBytes = 0x28;      // version 1.1, with the basic tempo
+  static constexpr uint16_t kMinBytes = 0x26;  // through the instrument count
+  static constexpr uint16_t kBytes = 0x28;     // version 1.1, with the basic tempo
   static constexpr uint16_t kInstrumentBytes = 16;
 
   uint16_t version = 0;
@@ -40,7 +40,8 @@ struct MidiEvent {
 class MidiTrackReader {
  public:
   MidiTrackReader() = default;
-  MidiTrackReader(const Memory* mem, uint32_t begin, uint32_t end) : mem_(mem), begin_(begin), end_(end), pos_(begin) {}
+  MidiTrackReader(const Memory* mem, uint32_t begin, uint32_t end)
+      : mem_(mem), begin_(begin), end_(end), pos_(begin) {}
 
   void rewind() {
     pos_ = begin_;

@@ -41,8 +41,10 @@ CtVoiceDriver::CtVoiceDriver(Machine& machine) : machine_(machine) {}
 void CtVoiceDriver::install_entry(FarPtr entry) {
   entry_ = entry;
   isr_ = entry + kIsrOffset;
-  machine_.define_routine(entry_, [this](Regs& r) { call(r); }, "ct-voice driver");
-  machine_.define_routine(isr_, [this](Regs&) { on_interrupt(); }, "ct-voice interrupt");
+  machine_.define_routine(
+      entry_, [this](Regs& r) { call(r); }, "ct-voice driver");
+  machine_.define_routine(
+      isr_, [this](Regs&) { on_interrupt(); }, "ct-voice interrupt");
 }
 
 void CtVoiceDriver::call(Regs& regs) {
@@ -97,9 +99,7 @@ uint8_t CtVoiceDriver::irq_vector() const {
   return static_cast<uint8_t>(irq_ < 8 ? 0x08 + irq_ : 0x70 + (irq_ - 8));
 }
 
-void CtVoiceDriver::dsp_write(uint8_t value) {
-  machine_.out8(static_cast<uint16_t>(port_ + kWrite), value);
-}
+void CtVoiceDriver::dsp_write(uint8_t value) { machine_.out8(static_cast<uint16_t>(port_ + kWrite), value); }
 
 uint16_t CtVoiceDriver::initialise() {
   if (initialised_) terminate();
@@ -208,7 +208,7 @@ void CtVoiceDriver::advance() {
     const uint8_t type = mem.read8(block_);
     if (type == kEnd) break;
     const uint32_t length = mem.read8(block_ + 1) | (uint32_t{mem.read8(block_ + 2)} << 8) |
-                            (uint32_t{mem.read8(block_ + 3)} << 16);
+        (uint32_t{mem.read8(block_ + 3)} << 16);
     const uint32_t data = block_ + 4;
     const uint32_t next = data + length;
     if (next > kMemoryEnd) break;  // a damaged length: the block would leave memory

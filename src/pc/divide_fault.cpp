@@ -42,9 +42,9 @@ int run_catching_host_divide(const std::function<int()>& body,
 
 #else
 
+#include <ucontext.h>
 #include <csetjmp>
 #include <csignal>
-#include <ucontext.h>
 
 // The linker's symbol for the first byte of the program image; its reserved name is the linker's, not ours.
 extern "C" char __executable_start;  // NOLINT(bugprone-reserved-identifier)

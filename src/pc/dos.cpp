@@ -26,9 +26,9 @@ Dos::Dos(Machine& machine) : machine_(machine), mount_(machine.config().game_dir
   mem.write16(0x413, static_cast<uint16_t>(machine.config().conventional_kib));  // BIOS memory size
 
   machine.set_vector(0x21, machine.allocate_routine([this](Regs& r) { handle(r); }, "dos"));
-  machine.set_vector(
-      0x24, machine.allocate_routine([this](Regs& r) { default_critical_handler(r); },
-                                     "dos critical error handler"));
+  machine.set_vector(0x24,
+                     machine.allocate_routine([this](Regs& r) { default_critical_handler(r); },
+                                              "dos critical error handler"));
 }
 
 Dos::~Dos() {
@@ -88,7 +88,8 @@ void Dos::write_handle(Regs& regs) {
   if (h != 1 && h != 2) return set_error(regs, dos_error::kAccessDenied);
   std::string bytes(regs.cx, '\0');
   Memory& mem = machine_.memory();
-  for (uint16_t i = 0; i < regs.cx; ++i) bytes[i] = static_cast<char>(mem.read8(FarPtr{regs.ds, regs.dx} + i));
+  for (uint16_t i = 0; i < regs.cx; ++i)
+    bytes[i] = static_cast<char>(mem.read8(FarPtr{regs.ds, regs.dx} + i));
   if (output_sink_) {
     output_sink_(h, bytes);
   } else {
@@ -105,7 +106,7 @@ void Dos::handle(Regs& regs) {
   switch (regs.ah()) {
     case 0x00:
       throw DosExit{0};
-    case 0x0E:  // select drive: only C: exists
+    case 0x0E:         // select drive: only C: exists
       regs.set_al(5);  // logical drives A: to E:
       break;
     case 0x19:

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/mount_dir.h"
 #include "pc/bus.h"
 #include "pc/device.h"
+#include "pc/mount_dir.h"
 #include "pc/regs.h"
 
 namespace pc {
@@ -53,7 +53,7 @@ class Dos final : public Device {
   static constexpr uint16_t kFirstMcbSeg = 0x0600;
   static constexpr uint16_t kSystemOwner = 0x0008;  // owner of DOS's own blocks
   static constexpr size_t kHandleCount = 20;
-  static constexpr int kCriticalRetries = 3;   // retries granted before a retry answer fails
+  static constexpr int kCriticalRetries = 3;           // retries granted before a retry answer fails
   static constexpr int kCriticalAbortExitCode = 0xFF;  // exit code of an "abort" answer
 
   explicit Dos(Machine& machine);
@@ -143,8 +143,8 @@ class Dos final : public Device {
   Machine& machine_;
   uint8_t version_major_ = kDefaultVersionMajor;
   uint16_t current_psp_ = kSystemOwner;
-  MountDir mount_;                    // not valid() when the game directory is missing
-  std::vector<std::string> cwd_;      // current directory of C:, from the root down
+  MountDir mount_;                // not valid() when the game directory is missing
+  std::vector<std::string> cwd_;  // current directory of C:, from the root down
   // Where the host directory appears on C:. The directories above it exist but hold nothing
   // else.
   std::vector<std::string> mount_parts_;

@@ -147,8 +147,8 @@ uint16_t Dos::build_environment(const std::string& program_path) {
     env += var;
     env.push_back('\0');
   }
-  env.push_back('\0');                   // end of the strings
-  env += std::string("\x01\x00", 2);     // one more string follows: the program's path
+  env.push_back('\0');                // end of the strings
+  env += std::string("\x01\x00", 2);  // one more string follows: the program's path
   env += program_path;
   env.push_back('\0');
   uint16_t seg = 0, largest = 0;
@@ -167,7 +167,7 @@ void Dos::write_psp(uint16_t psp, uint16_t end_seg, uint16_t env_seg, const std:
   mem.write_far(FarPtr{psp, 0x0A}, machine_.vector(0x22));
   mem.write_far(FarPtr{psp, 0x0E}, machine_.vector(0x23));
   mem.write_far(FarPtr{psp, 0x12}, machine_.vector(0x24));
-  mem.write16(at(psp, 0x16), current_psp_);  // parent
+  mem.write16(at(psp, 0x16), current_psp_);        // parent
   static const uint8_t kJft[5] = {1, 1, 1, 0, 2};  // CON, CON, CON, AUX, PRN
   for (uint16_t i = 0; i < kHandleCount; ++i)
     mem.write8(at(psp, static_cast<uint16_t>(0x18 + i)), i < 5 ? kJft[i] : 0xFF);
@@ -190,19 +190,19 @@ void Dos::write_psp(uint16_t psp, uint16_t end_seg, uint16_t env_seg, const std:
 
 ProgramImage Dos::load_program(uint16_t image_paras, const std::string& command_tail,
                                const std::string& program_name) {
-  const uint16_t env = build_environment(dos_path::to_string('C', cwd_) +
-                                         (cwd_.empty() ? "" : "\\") + program_name);
+  const uint16_t env =
+      build_environment(dos_path::to_string('C', cwd_) + (cwd_.empty() ? "" : "\\") + program_name);
   uint16_t seg = 0, largest = 0;
   allocate(0xFFFF, kSystemOwner, seg, largest);  // only asks for the largest free block
   if (largest < 0x10u + image_paras) {
     free_block(env);
-    throw std::runtime_error("program does not fit in memory: needs " +
-                             std::to_string(0x10u + image_paras) + " paragraphs, " +
-                             std::to_string(largest) + " free");
+    throw std::runtime_error("program does not fit in memory: needs " + std::to_string(0x10u + image_paras) +
+                             " paragraphs, " + std::to_string(largest) + " free");
   }
   allocate(largest, kSystemOwner, seg, largest);
   const uint16_t psp = seg;
-  const auto end_seg = static_cast<uint16_t>(psp + machine_.memory().read16(at(static_cast<uint16_t>(psp - 1), 3)));
+  const auto end_seg =
+      static_cast<uint16_t>(psp + machine_.memory().read16(at(static_cast<uint16_t>(psp - 1), 3)));
   Memory& mem = machine_.memory();
   mem.write16(at(static_cast<uint16_t>(env - 1), 1), psp);
   mem.write16(at(static_cast<uint16_t>(psp - 1), 1), psp);
@@ -216,8 +216,7 @@ ProgramImage Dos::load_program(uint16_t image_paras, const std::string& command_
 
 uint16_t Dos::load_resident(const std::string& name, uint16_t resident_paras) {
   if (resident_paras < 0x10) resident_paras = 0x10;
-  const uint16_t env = build_environment(dos_path::to_string('C', cwd_) +
-                                         (cwd_.empty() ? "" : "\\") + name);
+  const uint16_t env = build_environment(dos_path::to_string('C', cwd_) + (cwd_.empty() ? "" : "\\") + name);
   uint16_t psp = 0, largest = 0;
   if (allocate(resident_paras, kSystemOwner, psp, largest)) {
     free_block(env);

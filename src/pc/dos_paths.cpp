@@ -41,9 +41,7 @@ std::optional<std::string> to_8_3(std::string_view s, bool cut) {
 
 }  // namespace
 
-std::optional<std::string> from_caller(std::string_view component) {
-  return to_8_3(component, true);
-}
+std::optional<std::string> from_caller(std::string_view component) { return to_8_3(component, true); }
 
 std::optional<std::string> from_host(std::string_view host_name) {
   for (char c : host_name)

@@ -23,7 +23,8 @@ EmsDriver::EmsDriver(Machine& machine)
   mem.write16(header + 4, 0x8000);
   for (int i = 0; i < 8; ++i) mem.write8(header + (0x0A + i), static_cast<uint8_t>(kDeviceName[i]));
   const FarPtr entry{kDriverSeg, kEntryOff};
-  machine_.define_routine(entry, [this](Regs& r) { handle(r); }, "ems_driver");
+  machine_.define_routine(
+      entry, [this](Regs& r) { handle(r); }, "ems_driver");
   machine_.set_vector(0x67, entry);
   mem.fill(FarPtr{kFrameSeg, 0}.linear(), kUnmappedByte, size_t{kPhysicalPages} * kPageBytes);
 }
@@ -103,8 +104,7 @@ uint8_t EmsDriver::allocate(uint16_t pages, uint16_t& handle_out) {
     h.pages.push_back(i);
   }
   // A new page starts cleared, whoever had it before.
-  for (uint16_t page : h.pages)
-    std::memset(pool_.data() + size_t{page} * kPageBytes, 0, kPageBytes);
+  for (uint16_t page : h.pages) std::memset(pool_.data() + size_t{page} * kPageBytes, 0, kPageBytes);
   handles_.emplace(number, std::move(h));
   handle_out = number;
   return ems_status::kOk;
@@ -142,17 +142,14 @@ void EmsDriver::remap(const PageMap& next) {
     uint8_t* page = pool_page(m);
     if (!page) m = Mapping{};
     if (m == mapped_[k]) continue;
-    if (page)
-      std::memcpy(frame_page(k), page, kPageBytes);
-    else
-      std::memset(frame_page(k), kUnmappedByte, kPageBytes);
+    if (page) std::memcpy(frame_page(k), page, kPageBytes);
+    else std::memset(frame_page(k), kUnmappedByte, kPageBytes);
     mapped_[k] = m;
   }
 }
 
 uint8_t* EmsDriver::frame_page(uint8_t physical) {
-  return machine_.memory().host(FarPtr{kFrameSeg, 0}.linear() + uint32_t{physical} * kPageBytes,
-                                kPageBytes);
+  return machine_.memory().host(FarPtr{kFrameSeg, 0}.linear() + uint32_t{physical} * kPageBytes, kPageBytes);
 }
 
 uint8_t* EmsDriver::pool_page(const Mapping& m) {

@@ -74,10 +74,8 @@ void FmSequencer::event(uint8_t status, uint8_t data1, uint8_t data2) {
       note_off(channel, data1);
       break;
     case 0x90:
-      if (data2 == 0)
-        note_off(channel, data1);
-      else
-        note_on(channel, data1, data2);
+      if (data2 == 0) note_off(channel, data1);
+      else note_on(channel, data1, data2);
       break;
     case 0xB0:
       controller(channel, data1, data2);
@@ -104,8 +102,7 @@ uint8_t FmSequencer::level(uint8_t recorded, uint8_t extra) const {
   return static_cast<uint8_t>((recorded & 0xC0) | att);
 }
 
-void FmSequencer::write_operator(uint8_t op, const Instrument& ins, int first, uint8_t extra,
-                                 bool scaled) {
+void FmSequencer::write_operator(uint8_t op, const Instrument& ins, int first, uint8_t extra, bool scaled) {
   write_(static_cast<uint8_t>(0x20 + op), ins[kChar + first]);
   const uint8_t recorded = ins[kLevel + first];
   write_(static_cast<uint8_t>(0x40 + op), scaled || muted_ ? level(recorded, extra) : recorded);

@@ -48,7 +48,7 @@ class FmSequencer {
     bool program_written = false;  // the voice holds this channel's instrument
     Instrument instrument{};
     bool have_instrument = false;
-    int note = -1;                 // key sounding, -1 none
+    int note = -1;  // key sounding, -1 none
     uint8_t velocity = 127;
   };
 

@@ -50,13 +50,18 @@ FxDriver::FxDriver(Machine& machine)
   song_seg_ = static_cast<uint16_t>(psp_ + 0x20);
   entry_ = FarPtr{code_seg_, 0};
   timer_entry_ = FarPtr{code_seg_, kTimerEntryOffset};
-  for (int i = 0; i < 8; ++i) mem.write8(entry_ + (kSignatureOffset + i), static_cast<uint8_t>(kSignature[i]));
+  for (int i = 0; i < 8; ++i)
+    mem.write8(entry_ + (kSignatureOffset + i), static_cast<uint8_t>(kSignature[i]));
 
-  machine.define_routine(entry_, [this](Regs& r) { call(r); }, "fx driver");
-  machine.define_routine(timer_entry_, [this](Regs& r) {
-    if (resident_) on_timer();
-    machine_.call_far(previous_timer_, r);
-  }, "fx driver timer");
+  machine.define_routine(
+      entry_, [this](Regs& r) { call(r); }, "fx driver");
+  machine.define_routine(
+      timer_entry_,
+      [this](Regs& r) {
+        if (resident_) on_timer();
+        machine_.call_far(previous_timer_, r);
+      },
+      "fx driver timer");
   previous_entry_ = machine.vector(kVector);
   machine.set_vector(kVector, entry_);
   previous_timer_ = machine.vector(0x08);
@@ -171,8 +176,10 @@ bool FxDriver::read_song(FarPtr name) {
 
   bool ok = false;
   do {
-    const Regs hr = dos(Regs{.ax = 0x3F00, .bx = handle, .cx = CmfHeader::kBytes, .dx = buf.off, .ds = buf.seg});
-    const std::optional<CmfHeader> h = CmfHeader::parse(machine_.memory(), buf.linear(), hr.carry ? 0 : hr.ax);
+    const Regs hr =
+        dos(Regs{.ax = 0x3F00, .bx = handle, .cx = CmfHeader::kBytes, .dx = buf.off, .ds = buf.seg});
+    const std::optional<CmfHeader> h =
+        CmfHeader::parse(machine_.memory(), buf.linear(), hr.carry ? 0 : hr.ax);
     // The file must still be the song that was looked at.
     if (!h || h->instrument_count != header_.instrument_count ||
         h->instrument_offset != header_.instrument_offset || h->music_offset != header_.music_offset)
@@ -204,7 +211,7 @@ bool FxDriver::read_instrument(uint16_t index, FmSequencer::Instrument& out) con
 
 uint64_t FxDriver::due_tick(uint64_t song_tick) const {
   return start_tick_ +
-         static_cast<uint64_t>(u128{passes_ticks_ + song_tick} * kPitHz / header_.ticks_per_second);
+      static_cast<uint64_t>(u128{passes_ticks_ + song_tick} * kPitHz / header_.ticks_per_second);
 }
 
 void FxDriver::start() {
@@ -273,10 +280,8 @@ void FxDriver::on_timer() {
   const uint64_t now = machine_.clock().now();
   horizon_tick_ = now + machine_.pit().period_ticks();
   if (fading_) {
-    if (now - fade_start_tick_ >= kFadeTicks)
-      stop_playback();
-    else
-      apply_volume();
+    if (now - fade_start_tick_ >= kFadeTicks) stop_playback();
+    else apply_volume();
   }
   arm();
 }

@@ -103,11 +103,11 @@ class FxDriver final : public Device {
   bool playing_ = false;
   bool fading_ = false;
   uint64_t fade_start_tick_ = 0;
-  uint64_t start_tick_ = 0;        // virtual time the song started
-  uint64_t passes_ticks_ = 0;      // song ticks of the passes before this one
-  uint64_t song_tick_ = 0;         // song time of the next event
-  uint64_t horizon_tick_ = 0;      // time of the next timer interrupt
-  uint64_t pending_event_ = 0;     // clock event of the next song event, 0 none
+  uint64_t start_tick_ = 0;     // virtual time the song started
+  uint64_t passes_ticks_ = 0;   // song ticks of the passes before this one
+  uint64_t song_tick_ = 0;      // song time of the next event
+  uint64_t horizon_tick_ = 0;   // time of the next timer interrupt
+  uint64_t pending_event_ = 0;  // clock event of the next song event, 0 none
 };
 
 }  // namespace pc

@@ -16,7 +16,8 @@ constexpr FarPtr kDefaultIret{kBiosSeg, 0x0FF0};
 }  // namespace
 
 Machine::Machine(MachineConfig config) : config_(std::move(config)) {
-  define_routine(kDefaultIret, [](Regs&) {}, "iret");
+  define_routine(
+      kDefaultIret, [](Regs&) {}, "iret");
   for (int n = 0; n < 256; ++n) set_vector(static_cast<uint8_t>(n), kDefaultIret);
   auto vga = std::make_unique<Vga>(*this);
   vga_ = vga.get();

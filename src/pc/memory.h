@@ -36,9 +36,7 @@ class Memory {
   void write8(uint32_t lin, uint8_t v) {
     if (lin < kSize) bytes_[lin] = v;
   }
-  uint16_t read16(uint32_t lin) const {
-    return static_cast<uint16_t>(read8(lin) | (read8(lin + 1) << 8));
-  }
+  uint16_t read16(uint32_t lin) const { return static_cast<uint16_t>(read8(lin) | (read8(lin + 1) << 8)); }
   void write16(uint32_t lin, uint16_t v) {
     write8(lin, static_cast<uint8_t>(v));
     write8(lin + 1, static_cast<uint8_t>(v >> 8));
@@ -52,9 +50,7 @@ class Memory {
   uint8_t read8(FarPtr p) const { return read8(p.linear()); }
   void write8(FarPtr p, uint8_t v) { write8(p.linear(), v); }
   // 16- and 32-bit accesses through a far pointer wrap their offset inside the segment.
-  uint16_t read16(FarPtr p) const {
-    return static_cast<uint16_t>(read8(p) | (read8(p + 1) << 8));
-  }
+  uint16_t read16(FarPtr p) const { return static_cast<uint16_t>(read8(p) | (read8(p + 1) << 8)); }
   void write16(FarPtr p, uint16_t v) {
     write8(p, static_cast<uint8_t>(v));
     write8(p + 1, static_cast<uint8_t>(v >> 8));

@@ -7,8 +7,10 @@
 namespace pc {
 
 Mixer::Mixer(Machine& machine)
-    : machine_(machine), rate_hz_(std::max<uint32_t>(machine.config().audio_rate_hz, 1)),
-      mix_(kChunkFrames * 2), out_(kChunkFrames * 2) {
+    : machine_(machine),
+      rate_hz_(std::max<uint32_t>(machine.config().audio_rate_hz, 1)),
+      mix_(kChunkFrames * 2),
+      out_(kChunkFrames * 2) {
   machine.clock().add_time_listener([this](uint64_t, uint64_t to) { on_time(to); });
 }
 

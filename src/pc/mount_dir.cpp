@@ -29,7 +29,8 @@ int MountDir::open(const Location& at, int flags) const {
   int fd = root_fd_;
   for (size_t i = 0; i < at.size(); ++i) {
     const bool last = i + 1 == at.size();
-    const int next = ::openat(fd, at[i].c_str(), (last ? flags : O_RDONLY | O_DIRECTORY) | O_NOFOLLOW | O_CLOEXEC);
+    const int next =
+        ::openat(fd, at[i].c_str(), (last ? flags : O_RDONLY | O_DIRECTORY) | O_NOFOLLOW | O_CLOEXEC);
     if (fd != root_fd_) ::close(fd);
     if (next < 0) return -1;
     fd = next;
@@ -87,7 +88,8 @@ std::optional<MountDir::Location> MountDir::enter(Location dir, const std::strin
   target.resize(static_cast<size_t>(n));
   if (target[0] == '/') {
     // An absolute link counts when it names a place below the mount's own path.
-    if (target.compare(0, root_.size(), root_) != 0 || (target.size() > root_.size() && target[root_.size()] != '/'))
+    if (target.compare(0, root_.size(), root_) != 0 ||
+        (target.size() > root_.size() && target[root_.size()] != '/'))
       return std::nullopt;
     target.erase(0, root_.size());
     dir.clear();

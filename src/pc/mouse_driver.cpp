@@ -62,7 +62,7 @@ void MouseDriver::handle(Regs& regs) {
       y_ = static_cast<int16_t>(regs.dx);
       clamp_position();
       break;
-    case 0x0007:  // horizontal range, bounds in either order
+    case 0x0007:    // horizontal range, bounds in either order
     case 0x0008: {  // vertical range
       auto lo = static_cast<int16_t>(regs.cx);
       auto hi = static_cast<int16_t>(regs.dx);

@@ -20,9 +20,9 @@ OplChip::~OplChip() = default;
 
 void OplChip::map_ports(uint16_t index_port) {
   // Status register: no timer has expired (the chip's timers are not used by anything here).
-  machine_.map_port(index_port, [] { return uint8_t{0}; }, [this](uint8_t v) { index_ = v; });
-  machine_.map_port(static_cast<uint16_t>(index_port + 1), nullptr,
-                    [this](uint8_t v) { write(index_, v); });
+  machine_.map_port(
+      index_port, [] { return uint8_t{0}; }, [this](uint8_t v) { index_ = v; });
+  machine_.map_port(static_cast<uint16_t>(index_port + 1), nullptr, [this](uint8_t v) { write(index_, v); });
 }
 
 bool OplChip::any_key_on() const {

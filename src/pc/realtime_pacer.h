@@ -17,9 +17,7 @@ class RealtimePacer : public Pacer {
   virtual void sleep_until(std::chrono::steady_clock::time_point deadline);
   std::chrono::steady_clock::time_point deadline_of(uint64_t tick);
   // The wall clock; a front-end may take it from elsewhere (a test's simulated host).
-  virtual std::chrono::steady_clock::time_point now() const {
-    return std::chrono::steady_clock::now();
-  }
+  virtual std::chrono::steady_clock::time_point now() const { return std::chrono::steady_clock::now(); }
 
  private:
   bool started_ = false;

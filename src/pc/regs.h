@@ -15,12 +15,8 @@ struct Regs {
 
   static constexpr uint8_t lo(uint16_t r) { return static_cast<uint8_t>(r); }
   static constexpr uint8_t hi(uint16_t r) { return static_cast<uint8_t>(r >> 8); }
-  static constexpr void set_lo(uint16_t& r, uint8_t v) {
-    r = static_cast<uint16_t>((r & 0xFF00) | v);
-  }
-  static constexpr void set_hi(uint16_t& r, uint8_t v) {
-    r = static_cast<uint16_t>((r & 0x00FF) | (v << 8));
-  }
+  static constexpr void set_lo(uint16_t& r, uint8_t v) { r = static_cast<uint16_t>((r & 0xFF00) | v); }
+  static constexpr void set_hi(uint16_t& r, uint8_t v) { r = static_cast<uint16_t>((r & 0x00FF) | (v << 8)); }
 
   uint8_t al() const { return lo(ax); }
   uint8_t ah() const { return hi(ax); }

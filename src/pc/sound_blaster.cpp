@@ -1,6 +1,5 @@
 #include "pc/sound_blaster.h"
 
-
 #include "pc/dma_controller.h"
 #include "pc/machine.h"
 
@@ -46,17 +45,22 @@ SoundBlaster::SoundBlaster(Machine& machine, DmaController& dma)
       reset();
     }
   });
-  machine.map_port(static_cast<uint16_t>(port_ + kReadData), [this] {
-    if (!out_queue_.empty()) {
-      last_read_ = out_queue_.front();
-      out_queue_.pop_front();
-    }
-    return last_read_;
-  }, nullptr);
-  machine.map_port(static_cast<uint16_t>(port_ + kWrite), [] { return uint8_t{0x7F}; },
-                   [this](uint8_t v) { write_command(v); });
-  machine.map_port(static_cast<uint16_t>(port_ + kDataAvailable),
-                   [this] { return static_cast<uint8_t>(out_queue_.empty() ? 0x7F : 0xFF); }, nullptr);
+  machine.map_port(
+      static_cast<uint16_t>(port_ + kReadData),
+      [this] {
+        if (!out_queue_.empty()) {
+          last_read_ = out_queue_.front();
+          out_queue_.pop_front();
+        }
+        return last_read_;
+      },
+      nullptr);
+  machine.map_port(
+      static_cast<uint16_t>(port_ + kWrite), [] { return uint8_t{0x7F}; },
+      [this](uint8_t v) { write_command(v); });
+  machine.map_port(
+      static_cast<uint16_t>(port_ + kDataAvailable),
+      [this] { return static_cast<uint8_t>(out_queue_.empty() ? 0x7F : 0xFF); }, nullptr);
 }
 
 void SoundBlaster::reset() {
@@ -193,7 +197,8 @@ void SoundBlaster::raise_irq() {
   if (irq_ < 8) machine_.raise_irq(irq_);
 }
 
-void SoundBlaster::mix_transfer(const Transfer& t, int32_t* stereo, size_t frames, uint64_t first_frame) const {
+void SoundBlaster::mix_transfer(const Transfer& t, int32_t* stereo, size_t frames,
+                                uint64_t first_frame) const {
   // Frame n lies in slot floor((n * kPitHz * 1e6 - origin * rate * 1e6) / (period * kPitHz * rate)),
   // followed frame by frame as a quotient and remainder.
   const uint64_t rate = machine_.config().audio_rate_hz;

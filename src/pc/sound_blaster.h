@@ -51,7 +51,7 @@ class SoundBlaster final : public Device, public AudioSource {
     uint32_t length = 0;
     uint32_t period_us = 256;
     bool silence = false;
-    uint32_t dma_base = 0;   // linear address of the page (page << 16)
+    uint32_t dma_base = 0;    // linear address of the page (page << 16)
     uint16_t dma_offset = 0;  // address register at the start
     uint64_t end_tick() const;
   };

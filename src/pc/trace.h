@@ -55,10 +55,10 @@ class Trace {
 
 // Keys used by more than one component.
 namespace trace_key {
-inline constexpr std::string_view kFxCalls = "fx_calls";        // AX of every INT 64h call
-inline constexpr std::string_view kVoiceCalls = "voice_calls";  // BX of every voice driver call
-inline constexpr std::string_view kTimerWrites = "timer_writes";  // channel 0 reload values
-inline constexpr std::string_view kModeSets = "mode_sets";      // BIOS video modes set
+inline constexpr std::string_view kFxCalls = "fx_calls";                 // AX of every INT 64h call
+inline constexpr std::string_view kVoiceCalls = "voice_calls";           // BX of every voice driver call
+inline constexpr std::string_view kTimerWrites = "timer_writes";         // channel 0 reload values
+inline constexpr std::string_view kModeSets = "mode_sets";               // BIOS video modes set
 inline constexpr std::string_view kDacIndexWrites = "dac_index_writes";  // writes to 3C8h
 inline constexpr std::string_view kBiosVideoCalls = "int10_calls";       // AX of INT 10h
 }  // namespace trace_key

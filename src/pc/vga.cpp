@@ -14,29 +14,28 @@ Palette768 make_default_palette() {
     p[i * 3 + 2] = static_cast<uint8_t>(b);
   };
   // 0..15: the sixteen text colours.
-  static const uint8_t kCga[16][3] = {
-      {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
-      {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-      {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+  static const uint8_t kCga[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                                      {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                                      {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                      {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
   for (int i = 0; i < 16; ++i) set(i, kCga[i][0], kCga[i][1], kCga[i][2]);
   // 16..31: a grey ramp.
   static const uint8_t kGrey[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
   for (int i = 0; i < 16; ++i) set(16 + i, kGrey[i], kGrey[i], kGrey[i]);
   // 32..247: nine rings of 24 hues: three intensities, each at three saturations.
-  static const uint8_t kLevels[9][5] = {
-      {0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-      {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-      {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
+  static const uint8_t kLevels[9][5] = {{0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+                                        {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+                                        {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
   int i = 32;
   for (const auto& lv : kLevels) {
     const int lo = lv[0], hi = lv[4];
     // Walk the hue circle blue -> magenta -> red -> yellow -> green -> cyan -> blue.
-    for (int s = 0; s < 4; ++s) set(i++, lv[s], lo, hi);      // blue to magenta
-    for (int s = 4; s > 0; --s) set(i++, hi, lo, lv[s]);      // magenta to red
-    for (int s = 0; s < 4; ++s) set(i++, hi, lv[s], lo);      // red to yellow
-    for (int s = 4; s > 0; --s) set(i++, lv[s], hi, lo);      // yellow to green
-    for (int s = 0; s < 4; ++s) set(i++, lo, hi, lv[s]);      // green to cyan
-    for (int s = 4; s > 0; --s) set(i++, lo, lv[s], hi);      // cyan to blue
+    for (int s = 0; s < 4; ++s) set(i++, lv[s], lo, hi);  // blue to magenta
+    for (int s = 4; s > 0; --s) set(i++, hi, lo, lv[s]);  // magenta to red
+    for (int s = 0; s < 4; ++s) set(i++, hi, lv[s], lo);  // red to yellow
+    for (int s = 4; s > 0; --s) set(i++, lv[s], hi, lo);  // yellow to green
+    for (int s = 0; s < 4; ++s) set(i++, lo, hi, lv[s]);  // green to cyan
+    for (int s = 4; s > 0; --s) set(i++, lo, lv[s], hi);  // cyan to blue
   }
   // 248..255 stay black.
   return p;

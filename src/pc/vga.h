@@ -25,9 +25,9 @@ constexpr uint8_t dac_to_8bit(uint8_t v) {
 
 // What the display shows at one retrace start.
 struct Frame {
-  uint64_t retrace = 0;  // retrace starts since power-on (1 for the first)
-  uint8_t mode = 3;      // BIOS video mode
-  bool text = true;      // a text mode (0, 1, 2, 3, 7)
+  uint64_t retrace = 0;                 // retrace starts since power-on (1 for the first)
+  uint8_t mode = 3;                     // BIOS video mode
+  bool text = true;                     // a text mode (0, 1, 2, 3, 7)
   std::array<uint8_t, 64000> pixels{};  // mode 13h: A000:0000..F9FF
   Palette768 dac{};
   std::array<uint8_t, 4000> cells{};  // text modes: character/attribute pairs, 80 x 25
@@ -45,7 +45,7 @@ class Vga final : public Device {
   explicit Vga(Machine& machine);
 
   // Display timing. The mode 13h and text timings both give 70.086 retraces per second.
-  static uint64_t retrace_start_tick(uint64_t k);  // start of retrace k (k >= 1)
+  static uint64_t retrace_start_tick(uint64_t k);      // start of retrace k (k >= 1)
   static constexpr uint64_t kRetraceLengthTicks = 76;  // two scan lines
 
   bool in_retrace() const { return in_retrace_; }

@@ -74,10 +74,15 @@ void format_to(const FormatOutput& out, std::string_view fmt, std::initializer_l
         field = buf;
         break;
       }
-      case 'u': case 'x': case 'X': {
+      case 'u':
+      case 'x':
+      case 'X': {
         uint32_t v = as_unsigned(take());
         if (!is_long) v &= 0xFFFF;
-        std::snprintf(buf, sizeof buf, conv == 'u' ? "%lu" : conv == 'x' ? "%lx" : "%lX",
+        std::snprintf(buf, sizeof buf,
+                      conv == 'u'       ? "%lu"
+                          : conv == 'x' ? "%lx"
+                                        : "%lX",
                       static_cast<unsigned long>(v));
         field = buf;
         break;

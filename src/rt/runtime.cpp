@@ -122,7 +122,8 @@ pc::FarPtr Runtime::farmalloc(uint32_t size_bytes) {
       size = static_cast<uint16_t>(size + block_paras(static_cast<uint16_t>(seg + size)));
     write_header(seg, size, false);
     if (size >= paras) {
-      if (size > paras) write_header(static_cast<uint16_t>(seg + paras), static_cast<uint16_t>(size - paras), false);
+      if (size > paras)
+        write_header(static_cast<uint16_t>(seg + paras), static_cast<uint16_t>(size - paras), false);
       write_header(seg, paras, true);
       return {seg, 4};
     }

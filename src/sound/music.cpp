@@ -48,12 +48,9 @@ void file_redirector(Program& p, pc::Regs& r) {
       r.carry = false;
       return;
     case 0x42:
-      if (r.al() == 0)
-        f.position = r.dx;
-      else if (r.al() == 1)
-        f.position = static_cast<uint16_t>(f.position + r.dx);
-      else
-        f.position = static_cast<uint16_t>(f.length + r.dx);
+      if (r.al() == 0) f.position = r.dx;
+      else if (r.al() == 1) f.position = static_cast<uint16_t>(f.position + r.dx);
+      else f.position = static_cast<uint16_t>(f.length + r.dx);
       r.ax = f.position;
       r.carry = false;
       return;

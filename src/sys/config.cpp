@@ -55,8 +55,7 @@ pc::FarPtr config_find(Program& p, std::string_view name) {
     while (r < size && d(r) != 0x0D) ++r;
     if (r >= size) break;  // incomplete record: the name is missing
     bool match = r - i == name.size() && r + 3 < size;
-    for (uint32_t k = 0; match && k < name.size(); ++k)
-      match = d(i + k) == static_cast<uint8_t>(name[k]);
+    for (uint32_t k = 0; match && k < name.size(); ++k) match = d(i + k) == static_cast<uint8_t>(name[k]);
     if (match) return c.records + static_cast<int>(r + 2);
     i = r + 4;
   }

@@ -11,7 +11,7 @@ namespace zolk {
 struct Program;
 
 struct ConfigVars {
-  pc::FarPtr data;     // the whole file, in a heap buffer of exactly its length
+  pc::FarPtr data;  // the whole file, in a heap buffer of exactly its length
   uint16_t length = 0;
   pc::FarPtr records;  // data + 1
 };

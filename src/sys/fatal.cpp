@@ -48,10 +48,8 @@ void divide_trap(Program& p, const pc::Regs& r) {
 
 void critical_error_trap(Program& p, pc::Regs& r) {
   uint8_t answer;
-  if ((r.di & 0xFF) == 9)
-    answer = 1;  // printer out of paper: retry
-  else
-    answer = p.rt.dos_major() >= 3 ? 3 : 0;  // fail the call (ignore under DOS 2)
+  if ((r.di & 0xFF) == 9) answer = 1;           // printer out of paper: retry
+  else answer = p.rt.dos_major() >= 3 ? 3 : 0;  // fail the call (ignore under DOS 2)
   r.set_al(answer);
 }
 

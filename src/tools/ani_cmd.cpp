@@ -38,14 +38,16 @@ int build(const Args& all_args) {
     std::string error;
     if (!media::read_indexed_png(a.positional[i], &in, &error, {320, 168})) throw ToolError(error);
     if (in.image.width > 320 || in.image.height > 168)
-      throw ToolError(a.positional[i] + ": a frame is at most 320 x 168, not " + std::to_string(in.image.width) +
-                      " x " + std::to_string(in.image.height));
-    if (!frames.empty() && (in.image.width != frames[0].image.width || in.image.height != frames[0].image.height))
+      throw ToolError(a.positional[i] + ": a frame is at most 320 x 168, not " +
+                      std::to_string(in.image.width) + " x " + std::to_string(in.image.height));
+    if (!frames.empty() &&
+        (in.image.width != frames[0].image.width || in.image.height != frames[0].image.height))
       throw ToolError(a.positional[i] + ": frames must all have the first frame's size");
     frames.push_back(std::move(in));
   }
-  const media::SharedPalette shared = share_images_palette(
-      frames, std::vector<std::string>(a.positional.begin() + 1, a.positional.end()), a.get("palette"), exact, std::nullopt);
+  const media::SharedPalette shared =
+      share_images_palette(frames, std::vector<std::string>(a.positional.begin() + 1, a.positional.end()),
+                           a.get("palette"), exact, std::nullopt);
   const media::DacPalette& pal = shared.palette;
   std::vector<media::Bytes> encoded;
   for (size_t k = 0; k < frames.size(); ++k) {
@@ -94,8 +96,8 @@ int unpack(const Args& args) {
     zolk::para_free(box.program(), {img.seg, 0});
     media::IndexedImage out(size->first, size->second);
     for (uint32_t r = 0; r < out.height; ++r)
-      box.memory().copy_out(pc::FarPtr{screen, 0}.linear() + (32 + r) * 320, out.pixels.data() + size_t{r} * out.width,
-                            out.width);
+      box.memory().copy_out(pc::FarPtr{screen, 0}.linear() + (32 + r) * 320,
+                            out.pixels.data() + size_t{r} * out.width, out.width);
     char name[32];
     std::snprintf(name, sizeof name, "frame_%03zu.png", k + 1);
     std::string error;

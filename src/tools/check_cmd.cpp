@@ -31,9 +31,12 @@ constexpr uint64_t kRehearsalRetraces = 300000;  // over an hour of the program'
 
 const char* label(Finding::Level l) {
   switch (l) {
-    case Finding::Level::kError: return "error";
-    case Finding::Level::kWarning: return "warning";
-    default: return "note";
+    case Finding::Level::kError:
+      return "error";
+    case Finding::Level::kWarning:
+      return "warning";
+    default:
+      return "note";
   }
 }
 
@@ -60,7 +63,8 @@ int cmd_check(const Args& args) {
       } else if (a == "--cwd") {
         machine.dos_mount = machine.dos_cwd = value();
       } else if (a == "--memory") {
-        machine.conventional_kib = static_cast<uint32_t>(parse_numbers(value(), ',', 1, 64, 640, "--memory")[0]);
+        machine.conventional_kib =
+            static_cast<uint32_t>(parse_numbers(value(), ',', 1, 64, 640, "--memory")[0]);
       } else if (!a.empty() && a[0] == '-') {
         throw UsageError("unknown option '" + a + "'");
       } else if (game_dir.empty()) {
@@ -71,7 +75,8 @@ int cmd_check(const Args& args) {
     }
     if (game_dir.empty()) throw UsageError("GAMEDIR is missing");
     std::error_code ec;
-    if (!std::filesystem::is_directory(game_dir, ec)) throw UsageError("GAMEDIR '" + game_dir + "' is not a directory");
+    if (!std::filesystem::is_directory(game_dir, ec))
+      throw UsageError("GAMEDIR '" + game_dir + "' is not a directory");
   }
   machine.game_dir = game_dir;
   machine.synthesize_audio = false;
@@ -83,7 +88,8 @@ int cmd_check(const Args& args) {
   o.max_retraces = kRehearsalRetraces;
   const host::HeadlessResult run = host::run_headless(o);
 
-  std::printf("%s, mounted as %s, %u KiB:\n", game_dir.c_str(), machine.dos_cwd.c_str(), machine.conventional_kib);
+  std::printf("%s, mounted as %s, %u KiB:\n", game_dir.c_str(), machine.dos_cwd.c_str(),
+              machine.conventional_kib);
   for (const auto& f : result.files)
     std::printf("  %-24s %-8s %s\n", f.path.c_str(), f.origin.c_str(), f.what.c_str());
   size_t errors = 0, warnings = 0;
@@ -94,10 +100,12 @@ int cmd_check(const Args& args) {
   }
   const double seconds = static_cast<double>(run.retraces) / 70.086;
   if (run.stopped) {
-    std::printf("run: the program had not ended after %llu retraces\n", static_cast<unsigned long long>(run.retraces));
+    std::printf("run: the program had not ended after %llu retraces\n",
+                static_cast<unsigned long long>(run.retraces));
   } else if (run.exit_code == 0) {
-    std::printf("run: without input the program ran to a normal end (exit code 0) after %llu retraces (%.1f s)\n",
-                static_cast<unsigned long long>(run.retraces), seconds);
+    std::printf(
+        "run: without input the program ran to a normal end (exit code 0) after %llu retraces (%.1f s)\n",
+        static_cast<unsigned long long>(run.retraces), seconds);
   } else {
     std::string message;
     for (const auto& row : run.text_screen)

@@ -18,7 +18,8 @@
 namespace tools {
 
 bool CheckResult::has_errors() const {
-  return std::any_of(findings.begin(), findings.end(), [](const Finding& f) { return f.level == Finding::Level::kError; });
+  return std::any_of(findings.begin(), findings.end(),
+                     [](const Finding& f) { return f.level == Finding::Level::kError; });
 }
 
 namespace {
@@ -28,10 +29,10 @@ using Level = Finding::Level;
 
 constexpr uint32_t kAnimHeadBytes = 50000;  // load_anim reads this much
 constexpr uint32_t kScreenBytes = 64000;
-constexpr int kBandRows = 112;              // rows 32..143, what the credits passes show
-constexpr int kFrameRows = 168;             // rows 32..199
+constexpr int kBandRows = 112;   // rows 32..143, what the credits passes show
+constexpr int kFrameRows = 168;  // rows 32..199
 constexpr int kPointerSide = 16;
-constexpr int kZoomRows = 176;              // zoomed images are centred on rows 0..175
+constexpr int kZoomRows = 176;  // zoomed images are centred on rows 0..175
 
 uint32_t u16(const Bytes& b, size_t at) { return at + 2 <= b.size() ? b[at] | b[at + 1] << 8 : 0; }
 uint32_t u32(const Bytes& b, size_t at) { return at + 4 <= b.size() ? u16(b, at) | u16(b, at + 2) << 16 : 0; }
@@ -80,7 +81,9 @@ class Checker {
   CheckResult run();
 
  private:
-  void add(Level level, const std::string& file, const std::string& text) { result_.findings.push_back({level, file, text}); }
+  void add(Level level, const std::string& file, const std::string& text) {
+    result_.findings.push_back({level, file, text});
+  }
   const ReadFile* file(const std::string& path) const {
     for (const auto& f : set_.files)
       if (f.path == path) return &f;
@@ -122,7 +125,8 @@ void Checker::check_config() {
   const std::string& name = set_.config_name;
   if (!set_.config) {
     result_.files.push_back({name, "missing", ""});
-    add(Level::kError, name, "cannot be opened (it is always read as a loose file); the program stops at once with exit code 3");
+    add(Level::kError, name,
+        "cannot be opened (it is always read as a loose file); the program stops at once with exit code 3");
     return;
   }
   const Bytes& b = *set_.config;
@@ -140,24 +144,36 @@ void Checker::check_config() {
   };
   for (const char* n : {"SB_IO", "SB_INT", "MUSIK"}) {
     if (!find(n))
-      add(Level::kError, name, std::string("has no variable ") + n + " (names are case-sensitive); the program stops with exit code 5");
+      add(Level::kError, name,
+          std::string("has no variable ") + n +
+              " (names are case-sensitive); the program stops with exit code 5");
   }
-  if (trailing) add(Level::kWarning, name, num(trailing) + " bytes after the last complete record are ignored");
-  if (auto m = find("MUSIK"); m && *m == 0) add(Level::kNote, name, "MUSIK is 0: the song is loaded but not played until M is pressed");
+  if (trailing)
+    add(Level::kWarning, name, num(trailing) + " bytes after the last complete record are ignored");
+  if (auto m = find("MUSIK"); m && *m == 0)
+    add(Level::kNote, name, "MUSIK is 0: the song is loaded but not played until M is pressed");
 }
 
 void Checker::check_sources() {
   if (!set_.pack_present) add(Level::kNote, "zolkdata.PC", "no pack: every medium is read as a loose file");
-  else if (!set_.pack_loaded) add(Level::kWarning, "zolkdata.PC", "is not a resource pack (wrong header); every medium is read as a loose file");
+  else if (!set_.pack_loaded)
+    add(Level::kWarning, "zolkdata.PC",
+        "is not a resource pack (wrong header); every medium is read as a loose file");
   size_t same = 0;
   for (const auto& f : set_.files) {
     if (f.loose_differs)
-      add(Level::kWarning, f.path, "the loose file is ignored: zolkdata.PC holds another version and the pack always wins (rebuild the pack, or remove it)");
+      add(Level::kWarning, f.path,
+          "the loose file is ignored: zolkdata.PC holds another version and the pack always wins (rebuild "
+          "the pack, or remove it)");
     same += f.origin == ReadFile::Origin::kPack && f.loose_exists && !f.loose_differs;
   }
-  if (same) add(Level::kNote, "zolkdata.PC", num(same) + " loose files equal the pack's members, which are the ones read");
+  if (same)
+    add(Level::kNote, "zolkdata.PC",
+        num(same) + " loose files equal the pack's members, which are the ones read");
   for (const auto& p : set_.ems_differences)
-    add(Level::kWarning, p, "zolkdata.PC serves this file differently with and without expanded memory (its directory breaks the size rules)");
+    add(Level::kWarning, p,
+        "zolkdata.PC serves this file differently with and without expanded memory (its directory breaks the "
+        "size rules)");
 }
 
 void Checker::check_song() {
@@ -171,7 +187,8 @@ void Checker::check_song() {
   const Bytes& b = f->bytes;
   if (b.size() > 0xFFFF) {
     summary(path, num(b.size()) + " bytes");
-    add(Level::kError, path, "is " + num(b.size()) + " bytes; a song is at most 65535 (only the length modulo 65536 is read)");
+    add(Level::kError, path,
+        "is " + num(b.size()) + " bytes; a song is at most 65535 (only the length modulo 65536 is read)");
     return;
   }
   if (b.size() < pc::CmfHeader::kMinBytes || b[0] != 'C' || b[1] != 'T' || b[2] != 'M' || b[3] != 'F') {
@@ -182,12 +199,15 @@ void Checker::check_song() {
   const pc::FarPtr at = box_.put_at_segment_end(b);
   auto header = pc::CmfHeader::parse(box_.memory(), at.linear(), static_cast<uint16_t>(b.size()));
   if (!header || header->music_offset >= b.size() ||
-      uint32_t{header->instrument_offset} + 16u * header->instrument_count > b.size() || header->ticks_per_second == 0) {
+      uint32_t{header->instrument_offset} + 16u * header->instrument_count > b.size() ||
+      header->ticks_per_second == 0) {
     summary(path, num(b.size()) + " bytes");
-    add(Level::kError, path, "has a header whose instrument records, music block or clock lie outside the file");
+    add(Level::kError, path,
+        "has a header whose instrument records, music block or clock lie outside the file");
     return;
   }
-  pc::MidiTrackReader track(&box_.memory(), at.linear() + header->music_offset, at.linear() + static_cast<uint32_t>(b.size()));
+  pc::MidiTrackReader track(&box_.memory(), at.linear() + header->music_offset,
+                            at.linear() + static_cast<uint32_t>(b.size()));
   uint64_t ticks = 0, notes = 0;
   bool ended = false, rhythm = false;
   std::set<int> unheard;
@@ -212,10 +232,14 @@ void Checker::check_song() {
                 static_cast<double>(ticks) / header->ticks_per_second, static_cast<unsigned long long>(notes),
                 header->instrument_count, b.size());
   summary(path, what);
-  if (!ended) add(Level::kWarning, path, "the music block has no end-of-track event; the driver stops where the bytes end");
+  if (!ended)
+    add(Level::kWarning, path,
+        "the music block has no end-of-track event; the driver stops where the bytes end");
   if (!unheard.empty()) {
     std::vector<int> v(unheard.begin(), unheard.end());
-    add(Level::kWarning, path, "notes on MIDI channel(s) " + ranges(v) + " are not heard: the FX driver plays channels 1-9 (1-6 and 12-16 in rhythm mode)");
+    add(Level::kWarning, path,
+        "notes on MIDI channel(s) " + ranges(v) +
+            " are not heard: the FX driver plays channels 1-9 (1-6 and 12-16 in rhythm mode)");
   }
   if (notes == 0) add(Level::kWarning, path, "holds no notes");
 }
@@ -247,7 +271,10 @@ void Checker::check_speech() {
     }
     if (type == 1 && len >= 2) {
       rate = static_cast<uint32_t>(std::lround(1e6 / (256 - b[at + 4])));
-      if (b[at + 5] != 0) add(Level::kWarning, path, "a sound block is packed (ADPCM); the card plays it, but this set's tools write only 8-bit samples");
+      if (b[at + 5] != 0)
+        add(Level::kWarning, path,
+            "a sound block is packed (ADPCM); the card plays it, but this set's tools write only 8-bit "
+            "samples");
       seconds += (len - 2) / static_cast<double>(rate);
       sound = true;
     } else if (type == 2 && rate) {
@@ -260,8 +287,10 @@ void Checker::check_speech() {
   char what[96];
   std::snprintf(what, sizeof what, "speech, %.2f s at %u Hz, %zu bytes", seconds, rate, b.size());
   summary(path, what);
-  if (b.size() < 26 || std::string(b.begin(), b.begin() + std::min<size_t>(19, b.size())) != "Creative Voice File")
-    add(Level::kWarning, path, "has no Creative Voice File header (the driver skips the first 26 bytes anyway)");
+  if (b.size() < 26 ||
+      std::string(b.begin(), b.begin() + std::min<size_t>(19, b.size())) != "Creative Voice File")
+    add(Level::kWarning, path,
+        "has no Creative Voice File header (the driver skips the first 26 bytes anyway)");
   if (damaged) add(Level::kWarning, path, "a block runs past the end of the file; the driver stops there");
   if (!sound) add(Level::kWarning, path, "holds no sound from byte 26 on: the intro runs without speech");
 }
@@ -272,7 +301,8 @@ Ani Checker::read_ani(const std::string& path) {
   if (!f) return a;
   const Bytes& b = f->bytes;
   if (b.size() < 4 + 768) {
-    add(Level::kError, path, "is " + num(b.size()) + " bytes, too short for an animation's table and palette");
+    add(Level::kError, path,
+        "is " + num(b.size()) + " bytes, too short for an animation's table and palette");
     return a;
   }
   a.entries = (u32(b, 0) & 0xFFFF) / 4;
@@ -285,18 +315,21 @@ Ani Checker::read_ani(const std::string& path) {
   for (uint32_t k = 1; k + 2 <= a.entries; ++k) {
     Image img;
     img.offset = u32(b, 4 * k);
-    const Bytes head(b.begin() + std::min<size_t>(img.offset, b.size()), b.begin() + std::min<size_t>(img.offset + 10, b.size()));
+    const Bytes head(b.begin() + std::min<size_t>(img.offset, b.size()),
+                     b.begin() + std::min<size_t>(img.offset + 10, b.size()));
     const auto dims = media::pksc_dimensions(head);
     if (img.offset >= b.size() || !dims) {
-      add(Level::kError, path, "frame " + num(k) + " is not a PKSC image (offset " + num(img.offset) + "); it is left undrawn");
+      add(Level::kError, path,
+          "frame " + num(k) + " is not a PKSC image (offset " + num(img.offset) + "); it is left undrawn");
     } else {
       img.ok = true;
       img.width = dims->first;
       img.height = dims->second;
       img.bytes = static_cast<uint32_t>(b.size()) - img.offset;
       if (img.width > 320 || img.height > kFrameRows)
-        add(Level::kError, path, "frame " + num(k) + " is " + num(img.width) + " x " + num(img.height) +
-                                     "; frames are drawn at row 32 and must fit 320 x 168");
+        add(Level::kError, path,
+            "frame " + num(k) + " is " + num(img.width) + " x " + num(img.height) +
+                "; frames are drawn at row 32 and must fit 320 x 168");
     }
     a.frames.push_back(img);
   }
@@ -309,7 +342,9 @@ std::string frames_text(const Ani& a, size_t bytes) {
   for (const auto& f : a.frames)
     if (f.ok) sizes.insert({f.width, f.height});
   std::string s = num(a.frames.size()) + " frames";
-  if (sizes.size() == 1) s += " of " + num(static_cast<uint64_t>(sizes.begin()->first)) + " x " + num(static_cast<uint64_t>(sizes.begin()->second));
+  if (sizes.size() == 1)
+    s += " of " + num(static_cast<uint64_t>(sizes.begin()->first)) + " x " +
+        num(static_cast<uint64_t>(sizes.begin()->second));
   return s + ", " + num(bytes) + " bytes";
 }
 
@@ -324,7 +359,9 @@ void Checker::check_anims() {
       continue;
     }
     Ani a = read_ani(path);
-    summary(path, a.ok ? "animation, " + frames_text(a, f->bytes.size()) : num(f->bytes.size()) + " bytes, not an animation");
+    summary(path,
+            a.ok ? "animation, " + frames_text(a, f->bytes.size())
+                 : num(f->bytes.size()) + " bytes, not an animation");
     if (a.ok) anis_[path] = a;
   }
   // The first animation's head: load_anim reads 50000 bytes, and its palette and frame 1 must
@@ -336,39 +373,50 @@ void Checker::check_anims() {
       add(Level::kError, path, "has no frame; its first frame is shown while the speech plays");
     } else if (a.frames[0].ok) {
       const Bytes& b = present(path)->bytes;
-      if (a.palette_at + 768 > kAnimHeadBytes || a.frames[0].offset + std::min<uint32_t>(a.frames[0].bytes, 1) > kAnimHeadBytes ||
+      if (a.palette_at + 768 > kAnimHeadBytes ||
+          a.frames[0].offset + std::min<uint32_t>(a.frames[0].bytes, 1) > kAnimHeadBytes ||
           a.frames[0].offset > 0xFFFF)
-        add(Level::kError, path, "its palette and frame 1 must lie within the first 50000 bytes (only those are read for the speech)");
+        add(Level::kError, path,
+            "its palette and frame 1 must lie within the first 50000 bytes (only those are read for the "
+            "speech)");
       // The cycling entries: pixels of frame 1 in entries 246..254 change colour every 10 retraces.
       const std::vector<uint8_t> screen = decode_frame_pixels(Bytes(b.begin() + a.frames[0].offset, b.end()));
       size_t cycling = 0;
       for (size_t i = 32 * 320; i < screen.size(); ++i) cycling += screen[i] >= 246 && screen[i] <= 254;
-      add(Level::kNote, path, cycling ? num(cycling) + " pixels of frame 1 use entries 246..254, which cycle in three groups of three during the speech and this animation"
-                                      : "no pixel of frame 1 uses entries 246..254, the entries that cycle; nothing will cycle");
+      add(Level::kNote, path,
+          cycling ? num(cycling) +
+                  " pixels of frame 1 use entries 246..254, which cycle in three groups of three during the "
+                  "speech and this animation"
+                  : "no pixel of frame 1 uses entries 246..254, the entries that cycle; nothing will cycle");
     }
   }
-  if (auto it = anis_.find("introgra/v2intro5.ani"); it != anis_.end() && it->second.palette_at + 768 > kAnimHeadBytes)
-    add(Level::kError, it->first, "its palette must lie within the first 50000 bytes (the title screen reads only those)");
+  if (auto it = anis_.find("introgra/v2intro5.ani");
+      it != anis_.end() && it->second.palette_at + 768 > kAnimHeadBytes)
+    add(Level::kError, it->first,
+        "its palette must lie within the first 50000 bytes (the title screen reads only those)");
   auto c = anis_.find("introgra/v2intro6.ani");
   auto d = anis_.find("introgra/v2intro7.ani");
   if (d != anis_.end() && d->second.frames.empty())
     add(Level::kError, d->first, "has no frame; its frame 1 is the background of the showcases and credits");
   if (c != anis_.end() && d != anis_.end() && d->second.frames.size() < c->second.frames.size())
-    add(Level::kError, d->first, "has " + num(d->second.frames.size()) + " frames but v2intro6.ani has " +
-                                    num(c->second.frames.size()) + "; the background needs at least as many");
+    add(Level::kError, d->first,
+        "has " + num(d->second.frames.size()) + " frames but v2intro6.ani has " +
+            num(c->second.frames.size()) + "; the background needs at least as many");
   for (auto it : {c, d}) {
     if (it == anis_.end()) continue;
     for (size_t k = 0; k < it->second.frames.size(); ++k) {
       const Image& f = it->second.frames[k];
       if (!f.ok) continue;
       if (f.offset > 0xFFFF) {
-        add(Level::kError, it->first, "frame " + num(k + 1) + " starts at byte " + num(f.offset) +
-                                          "; every frame of this file must lie within its first 65536 bytes");
+        add(Level::kError, it->first,
+            "frame " + num(k + 1) + " starts at byte " + num(f.offset) +
+                "; every frame of this file must lie within its first 65536 bytes");
         break;
       }
       if (f.height > kBandRows) {
         add(it == c && f.height > 144 ? Level::kError : Level::kWarning, it->first,
-            "frame " + num(k + 1) + " is " + num(f.height) + " rows high; the credits passes show only the band of 112 rows" +
+            "frame " + num(k + 1) + " is " + num(f.height) +
+                " rows high; the credits passes show only the band of 112 rows" +
                 (it == c && f.height > 144 ? " and draw this file upside down from row 143" : ""));
         break;
       }
@@ -391,14 +439,18 @@ Image Checker::sheet_image(const std::string& path, const Bytes& b, int index) {
   Image img;
   const size_t entry = 2 * static_cast<size_t>(index);
   if (entry + 2 > b.size()) {
-    add(Level::kError, path, "has no table entry for image " + num(static_cast<uint64_t>(index)) + ", which the program draws");
+    add(Level::kError, path,
+        "has no table entry for image " + num(static_cast<uint64_t>(index)) + ", which the program draws");
     return img;
   }
   img.offset = u16(b, entry);
-  const Bytes head(b.begin() + std::min<size_t>(img.offset, b.size()), b.begin() + std::min<size_t>(img.offset + 10, b.size()));
+  const Bytes head(b.begin() + std::min<size_t>(img.offset, b.size()),
+                   b.begin() + std::min<size_t>(img.offset + 10, b.size()));
   const auto dims = media::pksc_dimensions(head);
   if (!dims) {
-    add(Level::kError, path, "image " + num(static_cast<uint64_t>(index)) + " (offset " + num(img.offset) + ") is not a PKSC image; it is drawn as nothing");
+    add(Level::kError, path,
+        "image " + num(static_cast<uint64_t>(index)) + " (offset " + num(img.offset) +
+            ") is not a PKSC image; it is drawn as nothing");
     return img;
   }
   img.ok = true;
@@ -413,8 +465,10 @@ void Checker::check_sheets() {
     std::vector<int> images;
     bool pointer;
   };
-  const Sheet kSheets[] = {{"introgra/introptr.gra", {0, 1, 2}, true}, {"introgra/introlbs.gra", {0, 1}, false},
-                           {"introgra/introadg.gra", {0}, false},      {"introgra/introtxt.gra", {0, 1, 3, 5, 6}, false},
+  const Sheet kSheets[] = {{"introgra/introptr.gra", {0, 1, 2}, true},
+                           {"introgra/introlbs.gra", {0, 1}, false},
+                           {"introgra/introadg.gra", {0}, false},
+                           {"introgra/introtxt.gra", {0, 1, 3, 5, 6}, false},
                            {"introgra/introcrd.gra", {0, 1}, false}};
   for (const Sheet& s : kSheets) {
     const ReadFile* f = present(s.path);
@@ -428,22 +482,28 @@ void Checker::check_sheets() {
     for (int i : s.images) {
       const Image img = sheet_image(s.path, b, i);
       if (!img.ok) continue;
-      sizes += (sizes.empty() ? "" : ", ") + num(static_cast<uint64_t>(i)) + ": " + num(img.width) + " x " + num(img.height);
+      sizes += (sizes.empty() ? "" : ", ") + num(static_cast<uint64_t>(i)) + ": " + num(img.width) + " x " +
+          num(img.height);
       const std::string name = "image " + num(static_cast<uint64_t>(i));
       if (s.pointer && (img.width > kPointerSide || img.height > kPointerSide))
-        add(Level::kError, s.path, "pointer " + name + " is " + num(img.width) + " x " + num(img.height) +
-                                       "; pointers must fit 16 x 16 (only that square is erased, so the rest leaves a trail)");
+        add(Level::kError, s.path,
+            "pointer " + name + " is " + num(img.width) + " x " + num(img.height) +
+                "; pointers must fit 16 x 16 (only that square is erased, so the rest leaves a trail)");
       if (!s.pointer && (img.width > 320 || img.height > kZoomRows))
-        add(Level::kError, s.path, name + " is " + num(img.width) + " x " + num(img.height) +
-                                       "; zoomed images are centred on rows 0..175 and must fit 320 x 176");
+        add(Level::kError, s.path,
+            name + " is " + num(img.width) + " x " + num(img.height) +
+                "; zoomed images are centred on rows 0..175 and must fit 320 x 176");
     }
-    if (b.size() > 0x10000) add(Level::kWarning, s.path, "is " + num(b.size()) + " bytes; a sheet addresses only its first 65536");
+    if (b.size() > 0x10000)
+      add(Level::kWarning, s.path, "is " + num(b.size()) + " bytes; a sheet addresses only its first 65536");
     summary(s.path, "sheet, images " + sizes + ", " + num(b.size()) + " bytes");
   }
   if (present("introgra/introtxt.gra"))
-    add(Level::kNote, "introgra/introtxt.gra", "images 2 and 4 are never shown (introcrd.gra's images 1 and 0 take their stages)");
+    add(Level::kNote, "introgra/introtxt.gra",
+        "images 2 and 4 are never shown (introcrd.gra's images 1 and 0 take their stages)");
   if (present("introgra/introlbs.gra"))
-    add(Level::kNote, "", "the zoomed images (introlbs, introadg, introtxt, introcrd) are shown in v2intro6.ani's palette");
+    add(Level::kNote, "",
+        "the zoomed images (introlbs, introadg, introtxt, introcrd) are shown in v2intro6.ani's palette");
 }
 
 void Checker::check_picture() {
@@ -457,7 +517,8 @@ void Checker::check_picture() {
   const Bytes& b = f->bytes;
   summary(path, "picture, " + num(b.size()) + " bytes");
   if (b.size() > 0xFFFF) {
-    add(Level::kError, path, "is " + num(b.size()) + " bytes; a picture is at most 65535 (only the length modulo 65536 is read)");
+    add(Level::kError, path,
+        "is " + num(b.size()) + " bytes; a picture is at most 65535 (only the length modulo 65536 is read)");
     return;
   }
   std::vector<uint8_t> uploaded;
@@ -470,7 +531,8 @@ void Checker::check_picture() {
   zolk::para_free(box_.program(), {dest, 0});
   zolk::para_free(box_.program(), {pic.seg, 0});
   if (!ok || uploaded.size() < 768) {
-    add(Level::kError, path, "is damaged or not a picture; the program stops with 'Datei fehlerhaft' (exit code 3)");
+    add(Level::kError, path,
+        "is damaged or not a picture; the program stops with 'Datei fehlerhaft' (exit code 3)");
     return;
   }
   std::array<bool, 256> used{};
@@ -480,17 +542,24 @@ void Checker::check_picture() {
     zero_pixels += pixels[i] == 0;
   }
   used[0] = true;
-  auto colour = [](const uint8_t* p) { return std::array<uint8_t, 3>{static_cast<uint8_t>(p[0] & 63), static_cast<uint8_t>(p[1] & 63), static_cast<uint8_t>(p[2] & 63)}; };
+  auto colour = [](const uint8_t* p) {
+    return std::array<uint8_t, 3>{static_cast<uint8_t>(p[0] & 63), static_cast<uint8_t>(p[1] & 63),
+                                  static_cast<uint8_t>(p[2] & 63)};
+  };
   // Entries 248..255 always show the grey ramps.
   if (zero_pixels && colour(&uploaded[0]) != std::array<uint8_t, 3>{0, 0, 0})
-    add(Level::kWarning, path, num(zero_pixels) + " pixels use entry 0, which the first showing shows black, not the picture's " +
-                                   text_of(colour(&uploaded[0])) + "; keep entry 0 for black");
-  static const uint8_t kGrey[24] = {0, 0, 0, 27, 27, 27, 45, 45, 45, 63, 63, 63, 0, 0, 0, 21, 21, 21, 42, 42, 42, 63, 63, 63};
+    add(Level::kWarning, path,
+        num(zero_pixels) + " pixels use entry 0, which the first showing shows black, not the picture's " +
+            text_of(colour(&uploaded[0])) + "; keep entry 0 for black");
+  static const uint8_t kGrey[24] = {0, 0, 0, 27, 27, 27, 45, 45, 45, 63, 63, 63,
+                                    0, 0, 0, 21, 21, 21, 42, 42, 42, 63, 63, 63};
   std::vector<int> grey_diff;
   for (int e = 248; e < 256; ++e)
     if (used[e] && colour(&uploaded[3 * e]) != colour(&kGrey[3 * (e - 248)])) grey_diff.push_back(e);
   if (!grey_diff.empty())
-    add(Level::kWarning, path, "entries " + ranges(grey_diff) + " are used but always show the fixed grey ramps, not the picture's colours");
+    add(Level::kWarning, path,
+        "entries " + ranges(grey_diff) +
+            " are used but always show the fixed grey ramps, not the picture's colours");
   // The showcases and credits clear rows 32..199 only: rows 0..31 of the picture stay, shown in
   // v2intro6.ani's palette.
   if (auto v6 = anis_.find("introgra/v2intro6.ani"); v6 != anis_.end()) {
@@ -501,15 +570,19 @@ void Checker::check_picture() {
     for (int e = 0; e < 256; ++e) {
       if (!top[e]) continue;
       const std::array<uint8_t, 3> shown = e == 0 ? std::array<uint8_t, 3>{0, 0, 0}
-                                           : e >= 248 ? colour(&kGrey[3 * (e - 248)]) : colour(&uploaded[3 * e]);
+          : e >= 248                              ? colour(&kGrey[3 * (e - 248)])
+                                                  : colour(&uploaded[3 * e]);
       const auto other = colour(&v6->second.palette[3 * static_cast<size_t>(e)]);
       bool far = false;  // a channel off by more than 4 of 63 shows; less hardly does
       for (int c = 0; c < 3; ++c) far = far || std::abs(shown[c] - other[c]) > 4;
       if (far) diff.push_back(e);
     }
     if (!diff.empty())
-      add(Level::kWarning, path, "rows 0..31 stay on screen during the showcases and credits, in v2intro6.ani's palette, which differs visibly in " +
-                                     num(diff.size()) + " entries they use (" + ranges(diff) + "); keep those rows black, or share the colours");
+      add(Level::kWarning, path,
+          "rows 0..31 stay on screen during the showcases and credits, in v2intro6.ani's palette, which "
+          "differs visibly in " +
+              num(diff.size()) + " entries they use (" + ranges(diff) +
+              "); keep those rows black, or share the colours");
   }
   auto v5 = anis_.find("introgra/v2intro5.ani");
   if (v5 == anis_.end()) return;
@@ -521,9 +594,10 @@ void Checker::check_picture() {
     if (first != colour(&v5->second.palette[3 * static_cast<size_t>(e)])) diff.push_back(e);
   }
   if (!diff.empty())
-    add(Level::kWarning, path, "after a showcase the title is faded in with v2intro5.ani's palette, which differs in " +
-                                   num(diff.size()) + " entries the picture uses (" + ranges(diff) +
-                                   "); give both the same colours (ani build --palette-out, then pic encode --palette)");
+    add(Level::kWarning, path,
+        "after a showcase the title is faded in with v2intro5.ani's palette, which differs in " +
+            num(diff.size()) + " entries the picture uses (" + ranges(diff) +
+            "); give both the same colours (ani build --palette-out, then pic encode --palette)");
 }
 
 void Checker::check_memory() {
@@ -546,9 +620,13 @@ void Checker::check_memory() {
       {"the song hand-over", {{{"songs/v2intro.cmf", 0}}}},
       {"the intro",
        {{{"introgra/v2intro1.ani", kAnimHeadBytes}, {"samples/intro.voc", 0}},
-        {{"introgra/v2intro1.ani", 0}}, {{"introgra/v2intro2.ani", 0}}, {{"introgra/v2intro3.ani", 0}}, {{"introgra/v2intro5.ani", 0}}}},
+        {{"introgra/v2intro1.ani", 0}},
+        {{"introgra/v2intro2.ani", 0}},
+        {{"introgra/v2intro3.ani", 0}},
+        {{"introgra/v2intro5.ani", 0}}}},
       {"the title screen", {{v6, v7, ptr, lbs, adg, screen, {"introgra/intropic.pic", 0}}}},
-      {"the showcases and credits", {{v6, v7, ptr, lbs, adg, screen, screen, {"introgra/introtxt.gra", 0}, {"introgra/introcrd.gra", 0}}}},
+      {"the showcases and credits",
+       {{v6, v7, ptr, lbs, adg, screen, screen, {"introgra/introtxt.gra", 0}, {"introgra/introcrd.gra", 0}}}},
   };
   const uint32_t free_bytes = set_.free_bytes_at_start;
   std::string line;
@@ -573,9 +651,11 @@ void Checker::check_memory() {
     }
     line += std::string(line.empty() ? "" : "; ") + s.name + " about " + num((peak + 1023) / 1024) + " KiB";
     if (peak > free_bytes)
-      add(Level::kError, largest, std::string(s.name) + " needs about " + num(peak) + " bytes at once (this file the most), but the " +
-                                      num(set_.conventional_kib) + " KiB machine leaves " + num(free_bytes) +
-                                      " free: the program stops with 'Zuwenig Speicher' (exit code 2)");
+      add(Level::kError, largest,
+          std::string(s.name) + " needs about " + num(peak) +
+              " bytes at once (this file the most), but the " + num(set_.conventional_kib) +
+              " KiB machine leaves " + num(free_bytes) +
+              " free: the program stops with 'Zuwenig Speicher' (exit code 2)");
   }
   add(Level::kNote, "", "memory: " + num(free_bytes / 1024) + " KiB free after start-up; " + line);
 }

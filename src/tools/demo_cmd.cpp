@@ -28,9 +28,11 @@ int cmd_demo(const Args& args) {
   const std::string& dir = rest[0];
   std::error_code ec;
   if (!force && std::filesystem::exists(dir, ec)) {
-    if (!std::filesystem::is_directory(dir, ec)) throw ToolError("'" + dir + "' exists and is not a directory");
+    if (!std::filesystem::is_directory(dir, ec))
+      throw ToolError("'" + dir + "' exists and is not a directory");
     if (!std::filesystem::is_empty(dir, ec))
-      throw ToolError("'" + dir + "' already holds files, which the demo set would overwrite; choose a new or empty " +
+      throw ToolError("'" + dir +
+                      "' already holds files, which the demo set would overwrite; choose a new or empty " +
                       "directory, or give --force");
   }
   media::DemoWriteResult result = media::write_demo_media(dir);

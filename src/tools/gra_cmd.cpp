@@ -32,7 +32,8 @@ int build(const Args& all_args) {
   const ParsedArgs a = parse_args(args, 1, {"transparent", "palette", "palette-out"});
   if (a.positional.size() < 2) throw UsageError("gra build takes OUT.gra and at least one IMAGE.png");
   std::optional<uint8_t> transparent;
-  if (auto t = a.get("transparent")) transparent = static_cast<uint8_t>(parse_numbers(*t, ',', 1, 0, 255, "--transparent")[0]);
+  if (auto t = a.get("transparent"))
+    transparent = static_cast<uint8_t>(parse_numbers(*t, ',', 1, 0, 255, "--transparent")[0]);
   std::vector<media::PalettedImage> pngs;
   for (size_t i = 1; i < a.positional.size(); ++i) {
     media::PalettedImage in;
@@ -40,8 +41,9 @@ int build(const Args& all_args) {
     if (!media::read_indexed_png(a.positional[i], &in, &error, {320, 200})) throw ToolError(error);
     pngs.push_back(std::move(in));
   }
-  const media::SharedPalette shared = share_images_palette(
-      pngs, std::vector<std::string>(a.positional.begin() + 1, a.positional.end()), a.get("palette"), exact, transparent);
+  const media::SharedPalette shared =
+      share_images_palette(pngs, std::vector<std::string>(a.positional.begin() + 1, a.positional.end()),
+                           a.get("palette"), exact, transparent);
   media::PkscOptions options;
   options.transparent = shared.transparent;
   std::vector<media::Bytes> images;
@@ -69,7 +71,8 @@ int unpack(const Args& args) {
   if (a.positional.size() != 2) throw UsageError("gra unpack takes IN.gra and OUTDIR");
   const media::DacPalette pal = a.get("palette") ? read_palette(*a.get("palette")) : default_palette();
   uint8_t background = 0;
-  if (auto b = a.get("background")) background = static_cast<uint8_t>(parse_numbers(*b, ',', 1, 0, 255, "--background")[0]);
+  if (auto b = a.get("background"))
+    background = static_cast<uint8_t>(parse_numbers(*b, ',', 1, 0, 255, "--background")[0]);
   std::vector<media::Bytes> images;
   try {
     images = media::read_sprite_sheet(read_bytes(a.positional[0]));
@@ -86,7 +89,8 @@ int unpack(const Args& args) {
     const std::string path = (std::filesystem::path(a.positional[1]) / name).string();
     std::string error;
     if (!media::write_indexed_png(path, img, pal, &error)) throw ToolError(error);
-    std::printf("image %zu: %u x %u, %zu bytes -> %s\n", i, img.width, img.height, images[i].size(), path.c_str());
+    std::printf("image %zu: %u x %u, %zu bytes -> %s\n", i, img.width, img.height, images[i].size(),
+                path.c_str());
   }
   return 0;
 }

@@ -43,14 +43,16 @@ int encode(const Args& args) {
     throw ToolError(a.positional[0] + ": " + e.what());
   }
   write_bytes(a.positional[1], out);
-  std::printf("%s: %u x %u, %zu bytes\n", a.positional[1].c_str(), in.image.width, in.image.height, out.size());
+  std::printf("%s: %u x %u, %zu bytes\n", a.positional[1].c_str(), in.image.width, in.image.height,
+              out.size());
   return 0;
 }
 
 int draw(const Args& args) {
   const ParsedArgs a = parse_args(args, 1, {"at", "scale", "clip", "onto", "raw"});
   if (a.positional.size() != 1) throw UsageError("image draw takes one IMAGE");
-  if (!a.get("at") || !a.get("scale") || !a.get("raw")) throw UsageError("image draw needs --at, --scale and --raw");
+  if (!a.get("at") || !a.get("scale") || !a.get("raw"))
+    throw UsageError("image draw needs --at, --scale and --raw");
   const auto at = parse_numbers(*a.get("at"), ',', 2, -32768, 65535, "--at");
   const auto scale = parse_numbers(*a.get("scale"), '/', 2, -32768, 32767, "--scale");
   const std::vector<uint8_t> image = read_bytes(a.positional[0]);
@@ -58,7 +60,8 @@ int draw(const Args& args) {
   std::vector<uint8_t> onto;
   if (auto o = a.get("onto")) {
     onto = read_bytes(*o);
-    if (onto.size() != 64000) throw ToolError(*o + ": a screen is 64000 bytes, not " + std::to_string(onto.size()));
+    if (onto.size() != 64000)
+      throw ToolError(*o + ": a screen is 64000 bytes, not " + std::to_string(onto.size()));
   }
   ProgramSandbox box;
   const pc::FarPtr img = box.put_at_segment_end(image);
@@ -67,8 +70,9 @@ int draw(const Args& args) {
   const auto num = static_cast<int16_t>(scale[0]), den = static_cast<int16_t>(scale[1]);
   if (auto c = a.get("clip")) {
     const auto r = parse_numbers(*c, ',', 4, 0, 65535, "--clip");
-    zolk::draw_sprite(box.memory(), img, x, y, num, den, static_cast<uint16_t>(r[0]), static_cast<uint16_t>(r[1]),
-                      static_cast<uint16_t>(r[2]), static_cast<uint16_t>(r[3]), dest);
+    zolk::draw_sprite(box.memory(), img, x, y, num, den, static_cast<uint16_t>(r[0]),
+                      static_cast<uint16_t>(r[1]), static_cast<uint16_t>(r[2]), static_cast<uint16_t>(r[3]),
+                      dest);
   } else {
     zolk::decode_frame(box.memory(), img, x, y, num, den, dest);
   }

@@ -34,8 +34,9 @@ constexpr Command kCommands[] = {
 };
 
 void usage(FILE* out) {
-  std::fprintf(out, "usage: zolktool COMMAND [ARGS]   (zolktool COMMAND --help for details)\n"
-                   "       zolktool --version\n\n");
+  std::fprintf(out,
+               "usage: zolktool COMMAND [ARGS]   (zolktool COMMAND --help for details)\n"
+               "       zolktool --version\n\n");
   for (const auto& c : kCommands) std::fprintf(out, "  %-8s %s\n", c.name, c.summary);
 }
 

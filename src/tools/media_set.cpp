@@ -18,7 +18,8 @@ const std::vector<MediumUse>& program_media() {
       {"samples/intro.voc", "the spoken introduction"},
       {"introgra/v2intro2.ani", "second animation"},
       {"introgra/v2intro3.ani", "third animation (frames 32..39 held twice as long)"},
-      {"introgra/v2intro5.ani", "last intro animation; its palette colours the title screen's later showings"},
+      {"introgra/v2intro5.ani",
+       "last intro animation; its palette colours the title screen's later showings"},
       {"introgra/v2intro6.ani", "corner animation of the showcases and credits; its palette colours them"},
       {"introgra/v2intro7.ani", "background animation of the showcases and credits"},
       {"introgra/introptr.gra", "pointer images 0 (elsewhere), 1 (hot-spots 2, 3), 2 (hot-spot 1)"},
@@ -66,7 +67,8 @@ std::optional<std::vector<uint8_t>> loose_bytes(zolk::Program& p, pc::FarPtr pat
   if (h < 0) return std::nullopt;
   std::vector<uint8_t> out;
   const pc::FarPtr buf = zolk::para_alloc(p, 0x8000);
-  for (int32_t got; !buf.is_null() && (got = rt::dos_read(p.bus, static_cast<uint16_t>(h), buf, 0x8000)) > 0;) {
+  for (int32_t got;
+       !buf.is_null() && (got = rt::dos_read(p.bus, static_cast<uint16_t>(h), buf, 0x8000)) > 0;) {
     const size_t at = out.size();
     out.resize(at + static_cast<size_t>(got));
     p.mem().copy_out(buf.linear(), out.data() + at, static_cast<size_t>(got));
@@ -140,7 +142,8 @@ MediaSet read_media_set(const pc::MachineConfig& machine, const std::vector<std:
     bool same = (hc != -1) == (h != -1);
     if (same && hc != -1) {
       const bool member = q.pack.member_handle != 0 && static_cast<uint16_t>(hc) == q.pack.member_handle;
-      same = member == (f.origin == ReadFile::Origin::kPack) && read_through_layer(q, static_cast<uint16_t>(hc)) == f.bytes;
+      same = member == (f.origin == ReadFile::Origin::kPack) &&
+          read_through_layer(q, static_cast<uint16_t>(hc)) == f.bytes;
     }
     if (hc != -1) zolk::res_close(q, static_cast<uint16_t>(hc));
     if (!same) set.ems_differences.push_back(m.path);

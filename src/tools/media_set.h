@@ -23,22 +23,22 @@ const std::vector<MediumUse>& program_media();
 struct ReadFile {
   std::string path;
   enum class Origin { kMissing, kPack, kLoose } origin = Origin::kMissing;
-  bool loose_exists = false;     // a loose file lies at the path (shadowed when origin is kPack)
-  bool loose_differs = false;    // served from the pack while a different loose file lies there
-  std::vector<uint8_t> bytes;    // the whole file as served (a pack member: the member)
+  bool loose_exists = false;   // a loose file lies at the path (shadowed when origin is kPack)
+  bool loose_differs = false;  // served from the pack while a different loose file lies there
+  std::vector<uint8_t> bytes;  // the whole file as served (a pack member: the member)
 };
 
 struct MediaSet {
-  std::string config_name;             // the name the program opens: prefix + "ZOLKVAR.DAT"
+  std::string config_name;                     // the name the program opens: prefix + "ZOLKVAR.DAT"
   std::optional<std::vector<uint8_t>> config;  // nullopt: it cannot be opened
-  bool pack_present = false;           // zolkdata.PC can be opened
-  bool pack_loaded = false;            // pack_open loaded a directory
-  std::vector<ReadFile> files;         // program_media() order
+  bool pack_present = false;                   // zolkdata.PC can be opened
+  bool pack_loaded = false;                    // pack_open loaded a directory
+  std::vector<ReadFile> files;                 // program_media() order
   // Paths the pack serves differently with and without expanded memory (a pack that breaks
   // the directory's size rules).
   std::vector<std::string> ems_differences;
   uint32_t conventional_kib = 640;
-  uint32_t free_bytes_at_start = 0;    // heap the program can allocate after pack_open
+  uint32_t free_bytes_at_start = 0;  // heap the program can allocate after pack_open
 };
 
 // Reads the set on a machine built from `machine` (its game_dir, DOS directory and memory).

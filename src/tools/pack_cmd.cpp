@@ -29,10 +29,12 @@ std::vector<uint8_t> read_pack_file(const std::string& path) { return read_bytes
 uint64_t parse_size(const std::string& text) {
   uint64_t v = 0;
   size_t i = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && v < (1ull << 50); ++i) v = v * 10 + (text[i] - '0');
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && v < (1ull << 50); ++i)
+    v = v * 10 + (text[i] - '0');
   const std::string unit = text.substr(i);
   const int shift = unit.empty() ? 0 : unit == "K" ? 10 : unit == "M" ? 20 : unit == "G" ? 30 : -1;
-  if (i == 0 || shift < 0 || v >= (1ull << 50)) throw UsageError("--max-size '" + text + "' is not BYTES[K|M|G]");
+  if (i == 0 || shift < 0 || v >= (1ull << 50))
+    throw UsageError("--max-size '" + text + "' is not BYTES[K|M|G]");
   return v << shift;
 }
 
@@ -51,8 +53,9 @@ Opened open_pack(const ParsedArgs& a) {
 
 [[noreturn]] void refuse(const Opened& o, const media::PackError& e) {
   if (dynamic_cast<const media::PackTooLarge*>(&e))
-    throw ToolError(o.path + ": refused, " + e.what() +
-                    (o.limit_given ? " given by --max-size" : " (64 times the pack's size; --max-size changes it)"));
+    throw ToolError(
+        o.path + ": refused, " + e.what() +
+        (o.limit_given ? " given by --max-size" : " (64 times the pack's size; --max-size changes it)"));
   throw ToolError(o.path + ": " + e.what());
 }
 
@@ -98,8 +101,9 @@ int extract(const Args& args) {
     if (now < next_report && !(reported && done.members == total.members)) return;
     next_report = now + std::chrono::seconds(1);
     reported = true;
-    std::fprintf(stderr, "zolktool pack: %s: %llu of %llu members, %llu of %llu KiB\n", a.positional[1].c_str(),
-                 static_cast<unsigned long long>(done.members), static_cast<unsigned long long>(total.members),
+    std::fprintf(stderr, "zolktool pack: %s: %llu of %llu members, %llu of %llu KiB\n",
+                 a.positional[1].c_str(), static_cast<unsigned long long>(done.members),
+                 static_cast<unsigned long long>(total.members),
                  static_cast<unsigned long long>(done.data_bytes >> 10),
                  static_cast<unsigned long long>(total.data_bytes >> 10));
   };

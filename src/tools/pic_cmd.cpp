@@ -36,7 +36,8 @@ int encode(const Args& all_args) {
   if (!media::read_indexed_png(a.positional[0], &in, &error, {320, 200})) throw ToolError(error);
   if (auto pal = a.get("palette")) {
     // The picture in another file's palette (the last intro animation's, say).
-    const media::SharedPalette shared = share_images_palette({in}, {a.positional[0]}, pal, exact, std::nullopt);
+    const media::SharedPalette shared =
+        share_images_palette({in}, {a.positional[0]}, pal, exact, std::nullopt);
     in.image = shared.images[0];
     in.palette = shared.palette;
   }
@@ -76,7 +77,8 @@ int decode(const Args& args) {
   const pc::FarPtr pic = box.put_at_segment_end(bytes);
   const uint16_t dest = box.screen_buffer();
   if (zolk::pic_decode(box.program(), pic, {dest, 0}) != 0) {
-    if (bytes.empty() || bytes[0] != 0xFF) throw ToolError(file + ": not a picture (the first byte is not FFh)");
+    if (bytes.empty() || bytes[0] != 0xFF)
+      throw ToolError(file + ": not a picture (the first byte is not FFh)");
     throw ToolError(file + ": damaged picture data (see zolktool pic --help)");
   }
   const std::vector<uint8_t> pixels = box.read({dest, 0}, 64000);
@@ -86,7 +88,8 @@ int decode(const Args& args) {
     media::IndexedImage img(320, 200);
     img.pixels = pixels;
     media::DacPalette pal{};
-    std::copy(uploaded.begin(), uploaded.begin() + static_cast<long>(std::min<size_t>(768, uploaded.size())), pal.begin());
+    std::copy(uploaded.begin(), uploaded.begin() + static_cast<long>(std::min<size_t>(768, uploaded.size())),
+              pal.begin());
     for (auto& v : pal) v &= 0x3F;
     std::string error;
     if (!media::write_indexed_png(*png, img, pal, &error)) throw ToolError(error);

@@ -157,11 +157,12 @@ int cmd_run(const Args& args) {
         auto n = number<uint64_t>("--shot", v.substr(0, colon));
         std::string file = v.substr(colon + 1);
         shots_wanted.push_back({n, file, false});
-        o.shots.emplace_back(n, [file, &shot_errors, &shots_wanted, k = shots_wanted.size() - 1](const pc::Frame& f) {
-          shots_wanted[k].taken = true;
-          std::string error;
-          if (!host::write_frame_png(file, f, &error)) shot_errors.push_back(error);
-        });
+        o.shots.emplace_back(
+            n, [file, &shot_errors, &shots_wanted, k = shots_wanted.size() - 1](const pc::Frame& f) {
+              shots_wanted[k].taken = true;
+              std::string error;
+              if (!host::write_frame_png(file, f, &error)) shot_errors.push_back(error);
+            });
       } else if (a == "--video") {
         video.path = value();
       } else if (a == "--video-size") {
@@ -192,8 +193,8 @@ int cmd_run(const Args& args) {
         const pc::dos_path::Resolved r = pc::dos_path::resolve(cwd, {});
         if (r.error || r.drive != 'C' || cwd.empty() || (cwd[0] != 'C' && cwd[0] != 'c') ||
             pc::dos_path::to_string(r.drive, r.parts).size() > 66)
-          throw std::invalid_argument("--cwd wants a directory path on drive C:, such as C:\\GAME, not '" + cwd +
-                                      "'");
+          throw std::invalid_argument("--cwd wants a directory path on drive C:, such as C:\\GAME, not '" +
+                                      cwd + "'");
         o.machine.dos_mount = o.machine.dos_cwd = cwd;
       } else if (a == "--memory") {
         o.machine.conventional_kib = number<uint32_t>(a, value());
@@ -236,8 +237,10 @@ int cmd_run(const Args& args) {
       const auto kind = host::video::video_kind(video.path);
       if (!kind)
         throw std::invalid_argument("--video '" + video.path + "': the name must end in .mp4 or .gif");
-      if (*kind == host::video::VideoKind::Mp4 && rate_given && o.machine.audio_rate_hz != host::video::kVideoAudioRateHz)
-        throw std::invalid_argument("an MP4 video records the sound at 48000 Hz; leave --rate out or give 48000");
+      if (*kind == host::video::VideoKind::Mp4 && rate_given &&
+          o.machine.audio_rate_hz != host::video::kVideoAudioRateHz)
+        throw std::invalid_argument(
+            "an MP4 video records the sound at 48000 Hz; leave --rate out or give 48000");
     }
     std::error_code ec;
     if (!std::filesystem::is_directory(game_dir, ec))
@@ -275,7 +278,8 @@ int cmd_run(const Args& args) {
     };
   if (recorder) {
     // Every frame goes to the video; the contact sheet still takes its own.
-    o.frame_sink = [to_video = o.frame_sink, sheet, progress = Progress(*recorder)](const pc::Frame& f) mutable {
+    o.frame_sink = [to_video = o.frame_sink, sheet,
+                    progress = Progress(*recorder)](const pc::Frame& f) mutable {
       to_video(f);
       if (sheet) sheet(f);
       progress.tick();
@@ -294,8 +298,8 @@ int cmd_run(const Args& args) {
       Progress::clear();
       std::error_code ec;
       const auto size = std::filesystem::file_size(recorder->path(), ec);
-      std::fprintf(stderr, "zolktool run: %s: %.2f s, %.1f MB\n", recorder->path().c_str(), recorder->length_s(),
-                   static_cast<double>(size) / 1e6);
+      std::fprintf(stderr, "zolktool run: %s: %.2f s, %.1f MB\n", recorder->path().c_str(),
+                   recorder->length_s(), static_cast<double>(size) / 1e6);
     }
   } catch (const std::exception& e) {
     Progress::clear();
@@ -309,8 +313,11 @@ int cmd_run(const Args& args) {
   }
   for (const auto& s : shots_wanted) {
     if (s.taken) continue;
-    std::fprintf(stderr, "zolktool run: --shot %llu:%s: the run ended at retrace %llu, before it; no picture written\n",
-                 static_cast<unsigned long long>(s.retrace), s.file.c_str(), static_cast<unsigned long long>(r.retraces));
+    std::fprintf(
+        stderr,
+        "zolktool run: --shot %llu:%s: the run ended at retrace %llu, before it; no picture written\n",
+        static_cast<unsigned long long>(s.retrace), s.file.c_str(),
+        static_cast<unsigned long long>(r.retraces));
     ok = false;
   }
   if (!summary_path.empty() && !write_text_file(summary_path, host::summary_json(r))) ok = false;
@@ -323,7 +330,8 @@ int cmd_run(const Args& args) {
     try {
       wav->finish();
       if (wav->files().size() > 1)
-        std::fprintf(stderr, "zolktool run: the sound is split into %zu WAV files (%s ... %s), each under 4 GiB\n",
+        std::fprintf(stderr,
+                     "zolktool run: the sound is split into %zu WAV files (%s ... %s), each under 4 GiB\n",
                      wav->files().size(), wav->files().front().c_str(), wav->files().back().c_str());
     } catch (const std::exception& e) {
       std::fprintf(stderr, "zolktool run: %s\n", e.what());

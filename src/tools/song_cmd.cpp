@@ -43,24 +43,26 @@ int build(const Args& args) {
     if (*p != "map" && *p != "drop") throw UsageError("--percussion is map or drop, not '" + *p + "'");
     options.percussion = *p == "map";
   }
-  if (auto c = a.get("clock")) options.ticks_per_second = static_cast<uint16_t>(parse_numbers(*c, ',', 1, 10, 1000, "--clock")[0]);
+  if (auto c = a.get("clock"))
+    options.ticks_per_second = static_cast<uint16_t>(parse_numbers(*c, ',', 1, 10, 1000, "--clock")[0]);
   media::SongReport report;
   std::vector<uint8_t> cmf;
   try {
     const media::MidiFile midi = media::read_midi(read_bytes(in));
     cmf = media::write_cmf(media::song_from_midi(midi, options, &report));
-    if (midi.skipped_events) std::printf("%s: %zu system exclusive and meta events left out\n", in.c_str(), midi.skipped_events);
+    if (midi.skipped_events)
+      std::printf("%s: %zu system exclusive and meta events left out\n", in.c_str(), midi.skipped_events);
   } catch (const media::MidiError& e) {
     throw ToolError(in + ": " + e.what());
   } catch (const std::invalid_argument& e) {
     throw ToolError(in + ": " + e.what());
   }
   write_bytes(out, cmf);
-  std::printf("%s: %.1f s, %zu notes on 9 FM voices, %zu instruments, %zu bytes\n", out.c_str(), report.seconds, report.notes,
-              report.instruments, cmf.size());
+  std::printf("%s: %.1f s, %zu notes on 9 FM voices, %zu instruments, %zu bytes\n", out.c_str(),
+              report.seconds, report.notes, report.instruments, cmf.size());
   if (report.stolen || report.lost)
-    std::printf("voice stealing: %zu notes cut short and %zu left out when all nine voices were sounding\n", report.stolen,
-                report.lost);
+    std::printf("voice stealing: %zu notes cut short and %zu left out when all nine voices were sounding\n",
+                report.stolen, report.lost);
   if (report.percussion_mapped)
     std::printf("percussion: %zu notes of channel 10 played with FM drums\n", report.percussion_mapped);
   if (report.percussion_dropped)

@@ -8,8 +8,8 @@
 #include "data/loader.h"
 #include "gfx/pksc.h"
 #include "host/boot.h"
-#include "media/pksc_encoder.h"
 #include "media/indexed_png.h"
+#include "media/pksc_encoder.h"
 #include "pc/vga.h"
 
 namespace tools {
@@ -18,7 +18,9 @@ std::vector<uint8_t> read_bytes(const std::string& path, uint64_t max_bytes) {
   return media::read_input_file(path, max_bytes);
 }
 
-void write_bytes(const std::string& path, std::span<const uint8_t> bytes) { media::write_output_file(path, bytes); }
+void write_bytes(const std::string& path, std::span<const uint8_t> bytes) {
+  media::write_output_file(path, bytes);
+}
 
 void make_output_dir(const std::string& path) {
   std::error_code ec;
@@ -45,8 +47,8 @@ std::vector<long> parse_numbers(const std::string& text, char sep, size_t count,
   if (values.size() != count) {
     std::string form;
     for (size_t i = 0; i < count; ++i) form += (i ? std::string(1, sep) : "") + "N";
-    throw UsageError(what + " '" + text + "' is not " + form + " with each N in " + std::to_string(lo) + ".." +
-                    std::to_string(hi));
+    throw UsageError(what + " '" + text + "' is not " + form + " with each N in " + std::to_string(lo) +
+                     ".." + std::to_string(hi));
   }
   return values;
 }
@@ -63,7 +65,8 @@ ParsedArgs parse_args(const Args& args, size_t first, const std::vector<std::str
     const std::string& a = args[i];
     if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
       const std::string name = a.substr(2);
-      if (std::find(known.begin(), known.end(), name) == known.end()) throw UsageError("unknown option '" + a + "'");
+      if (std::find(known.begin(), known.end(), name) == known.end())
+        throw UsageError("unknown option '" + a + "'");
       if (i + 1 >= args.size()) throw UsageError("option '" + a + "' needs a value");
       out.options[name] = args[++i];
     } else {
@@ -81,10 +84,12 @@ bool take_flag(Args& args, const std::string& flag) {
 }
 
 media::SharedPalette share_images_palette(const std::vector<media::PalettedImage>& images,
-                                          const std::vector<std::string>& names, const std::optional<std::string>& onto,
-                                          bool exact, std::optional<uint8_t> transparent) {
+                                          const std::vector<std::string>& names,
+                                          const std::optional<std::string>& onto, bool exact,
+                                          std::optional<uint8_t> transparent) {
   std::vector<media::PaletteSource> sources;
-  for (size_t i = 0; i < images.size(); ++i) sources.push_back({&images[i].image, &images[i].palette, names[i]});
+  for (size_t i = 0; i < images.size(); ++i)
+    sources.push_back({&images[i].image, &images[i].palette, names[i]});
   media::ShareOptions options;
   options.exact = exact;
   options.transparent = transparent;
@@ -97,7 +102,8 @@ media::SharedPalette share_images_palette(const std::vector<media::PalettedImage
   try {
     shared = media::share_palette(sources, options);
   } catch (const media::PaletteError& e) {
-    throw ToolError(std::string(e.what()) + (onto ? " " + *onto : "") + " (without --exact the nearest colours are used)");
+    throw ToolError(std::string(e.what()) + (onto ? " " + *onto : "") +
+                    " (without --exact the nearest colours are used)");
   }
   if (onto) {
     std::printf("colours: %zu, put onto the palette of %s", shared.colours, onto->c_str());
@@ -106,10 +112,13 @@ media::SharedPalette share_images_palette(const std::vector<media::PalettedImage
   } else if (shared.kept_indices) {
     std::printf("colours: %zu, the images agree on their palette\n", shared.colours);
   } else if (!shared.approximated) {
-    std::printf("colours: %zu from images with different palettes, laid out in one palette\n", shared.colours);
+    std::printf("colours: %zu from images with different palettes, laid out in one palette\n",
+                shared.colours);
   } else {
-    std::printf("colours: %zu from images with different palettes, more than 256: reduced by median cut, %zu drawn with the nearest entry\n",
-                shared.colours, shared.approximated);
+    std::printf(
+        "colours: %zu from images with different palettes, more than 256: reduced by median cut, %zu drawn "
+        "with the nearest entry\n",
+        shared.colours, shared.approximated);
   }
   return shared;
 }
@@ -169,7 +178,8 @@ uint16_t ProgramSandbox::screen_buffer(const std::vector<uint8_t>& initial) {
   const pc::FarPtr block = zolk::para_alloc(*program_, 64000);
   if (block.is_null()) throw ToolError("no memory for the screen buffer");
   memory().fill(block.linear(), 0, 64000);
-  if (!initial.empty()) memory().copy_in(block.linear(), initial.data(), std::min<size_t>(initial.size(), 64000));
+  if (!initial.empty())
+    memory().copy_in(block.linear(), initial.data(), std::min<size_t>(initial.size(), 64000));
   return block.seg;
 }
 
@@ -179,14 +189,15 @@ std::vector<uint8_t> ProgramSandbox::read(pc::FarPtr at, size_t n) const {
   return b;
 }
 
-media::IndexedImage decode_pksc_image(ProgramSandbox& box, const std::vector<uint8_t>& image, uint8_t background,
-                                      const std::string& what, int x, int y) {
+media::IndexedImage decode_pksc_image(ProgramSandbox& box, const std::vector<uint8_t>& image,
+                                      uint8_t background, const std::string& what, int x, int y) {
   const auto size = media::pksc_dimensions(image);
   if (!size) throw ToolError(what + " has no PKSC header");
   const auto [w, h] = *size;
   if (w == 0 || h == 0 || x + w > 320 || y + h > 200)
-    throw ToolError(what + " is " + std::to_string(w) + " x " + std::to_string(h) + ", which does not fit at " +
-                    std::to_string(x) + "," + std::to_string(y) + " of the 320 x 200 screen");
+    throw ToolError(what + " is " + std::to_string(w) + " x " + std::to_string(h) +
+                    ", which does not fit at " + std::to_string(x) + "," + std::to_string(y) +
+                    " of the 320 x 200 screen");
   const pc::FarPtr at = box.put_at_segment_end(image);
   const uint16_t dest = box.screen_buffer(std::vector<uint8_t>(64000, background));
   zolk::decode_frame(box.memory(), at, static_cast<uint16_t>(x), static_cast<uint16_t>(y), 1, 1, dest);
@@ -207,7 +218,8 @@ int run_subcommand(const char* command, const char* usage, const Args& args,
   }
   for (const auto& sub : subcommands)
     if (!args.empty() && args[0] == sub.name) return sub.run(args);
-  if (!args.empty()) std::fprintf(stderr, "zolktool %s: unknown sub-command '%s'\n", command, args[0].c_str());
+  if (!args.empty())
+    std::fprintf(stderr, "zolktool %s: unknown sub-command '%s'\n", command, args[0].c_str());
   std::fputs(usage, stderr);
   return kExitUsage;
 }

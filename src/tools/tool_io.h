@@ -65,8 +65,9 @@ bool take_flag(Args& args, const std::string& flag);
 // what was done with the colours; throws ToolError naming the image when `exact` and the
 // colours cannot all be kept.
 media::SharedPalette share_images_palette(const std::vector<media::PalettedImage>& images,
-                                          const std::vector<std::string>& names, const std::optional<std::string>& onto,
-                                          bool exact, std::optional<uint8_t> transparent);
+                                          const std::vector<std::string>& names,
+                                          const std::optional<std::string>& onto, bool exact,
+                                          std::optional<uint8_t> transparent);
 
 // A palette from a file: 768 raw DAC bytes, or the palette of an indexed PNG.
 media::DacPalette read_palette(const std::string& path);
@@ -96,7 +97,7 @@ class ProgramSandbox {
 // Draws a PKSC image with decode_frame at (x, y) of a screen of `background` and cuts out its
 // width x height from there. Throws ToolError, naming `what`, for an image without a PKSC
 // header or one that does not fit on the screen at that place.
-media::IndexedImage decode_pksc_image(ProgramSandbox& box, const std::vector<uint8_t>& image, uint8_t background,
-                                      const std::string& what, int x = 0, int y = 0);
+media::IndexedImage decode_pksc_image(ProgramSandbox& box, const std::vector<uint8_t>& image,
+                                      uint8_t background, const std::string& what, int x = 0, int y = 0);
 
 }  // namespace tools

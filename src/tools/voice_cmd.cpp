@@ -22,7 +22,8 @@ int encode(const Args& args) {
   if (a.positional.size() != 2) throw UsageError("voice encode takes IN.wav and OUT.voc");
   uint32_t rate = 11025;
   if (auto r = a.get("rate"))
-    rate = static_cast<uint32_t>(parse_numbers(*r, ',', 1, media::kVoiceMinRateHz, media::kVoiceMaxRateHz, "--rate")[0]);
+    rate = static_cast<uint32_t>(
+        parse_numbers(*r, ',', 1, media::kVoiceMinRateHz, media::kVoiceMaxRateHz, "--rate")[0]);
   media::VoiceEncoding v;
   try {
     v = media::encode_voice(read_bytes(a.positional[0]), a.positional[0], rate);
@@ -30,9 +31,10 @@ int encode(const Args& args) {
     throw ToolError(e.what());
   }
   write_bytes(a.positional[1], v.voc);
-  std::printf("%s: %.3f s, %zu samples at %.1f Hz (time constant for %u Hz), from %u Hz, %d channel(s); %zu bytes\n",
-              a.positional[1].c_str(), static_cast<double>(v.samples) / v.rate_hz, v.samples, v.rate_hz, rate,
-              v.source_rate_hz, v.source_channels, v.voc.size());
+  std::printf(
+      "%s: %.3f s, %zu samples at %.1f Hz (time constant for %u Hz), from %u Hz, %d channel(s); %zu bytes\n",
+      a.positional[1].c_str(), static_cast<double>(v.samples) / v.rate_hz, v.samples, v.rate_hz, rate,
+      v.source_rate_hz, v.source_channels, v.voc.size());
   return 0;
 }
 

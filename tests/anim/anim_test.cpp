@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "anim/palette_fx.h"
-#include "support/program_fixture.h"
 #include "gfx/screen.h"
 #include "media/pksc_encoder.h"
 #include "media/sprite_sheet.h"
 #include "pc/vga.h"
 #include "support/fixture.h"
+#include "support/program_fixture.h"
 
 namespace zolk {
 namespace {
@@ -74,7 +74,8 @@ TEST_F(AnimTest, TableGivesCountPaletteAndFrames) {
   EXPECT_EQ(ani_entry_count(p(), anim), 5);
   EXPECT_EQ(ani_palette(p(), anim), anim + 20);
   EXPECT_EQ(p().mem().read8(ani_palette(p(), anim) + 5), ramp_palette(1)[5]);
-  for (uint16_t k = 1; k <= 3; ++k) EXPECT_EQ(ani_frame(p(), anim, k).linear(), ani_frame_near(p(), anim, k).linear());
+  for (uint16_t k = 1; k <= 3; ++k)
+    EXPECT_EQ(ani_frame(p(), anim, k).linear(), ani_frame_near(p(), anim, k).linear());
 
   // A frame past 64 KB: the full 32-bit entry reaches it; the near form keeps the low 16 bits.
   p().mem().write32(anim + 8, 0x00012345);
@@ -166,7 +167,7 @@ TEST_F(AnimTest, CyclingPlayerFadesInRightAfterFrameOneAndBeforeItsRetraces) {
   EXPECT_EQ(retraces_, 32u + 3 * 10);
   ASSERT_EQ(seen.size(), 62u);
   EXPECT_EQ(seen[0], std::make_pair(uint8_t{1}, true));  // the fade's first step comes after it
-  EXPECT_EQ(seen[32].first, 1);                     // frame 1's own retraces follow the fade
+  EXPECT_EQ(seen[32].first, 1);                          // frame 1's own retraces follow the fade
   EXPECT_EQ(seen[41].first, 1);
   EXPECT_EQ(seen[42].first, 2);
   EXPECT_EQ(dac()[3], ramp_palette(7)[3]);

@@ -29,12 +29,13 @@ TEST_F(SkipTest, ArmingYieldsZeroWhenTheBodyEndsAndNonZeroAfterASkip) {
     held = pc::FarPtr{0x1234, 0};
     raise_skip(p());
   };
-  EXPECT_NE(skip_checkpoint(p(), [&] {
-              nested();
-              ++after;
-            }),
+  EXPECT_NE(skip_checkpoint(p(),
+                            [&] {
+                              nested();
+                              ++after;
+                            }),
             0);
-  EXPECT_EQ(after, 0);                   // the rest of the body was abandoned
+  EXPECT_EQ(after, 0);                       // the rest of the body was abandoned
   EXPECT_EQ(held, (pc::FarPtr{0x1234, 0}));  // the armer's variables are as they were
 }
 
@@ -82,7 +83,9 @@ class PollSkipKeyTest : public SkipTest {
     env_.install_config({{"MUSIK", 1}});
   }
   // Polls once under an armed checkpoint; true when the poll raised the skip.
-  bool poll_skipped() { return skip_checkpoint(p(), [&] { poll_skip_key(p()); }) != 0; }
+  bool poll_skipped() {
+    return skip_checkpoint(p(), [&] { poll_skip_key(p()); }) != 0;
+  }
 };
 
 TEST_F(PollSkipKeyTest, NoKeyChangesNothing) {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "app/credits.h"
-#include "support/program_fixture.h"
 #include "gfx/screen.h"
 #include "media/pksc_encoder.h"
 #include "media/sprite_sheet.h"
 #include "pc/vga.h"
+#include "support/program_fixture.h"
 
 namespace zolk {
 namespace {

@@ -77,7 +77,8 @@ TEST(CreditsRun, AKeyDuringShowcase2sPassBringsTheTitleBackWithTheFrameBufferRel
   // The title's entry again: the picture wait, the fade-in, then 770 frames and the credits.
   const uint64_t second_frame1 = pass_poll + Timeline::kPictureWait + kFade + 1;
   uint32_t free_first = 0, free_second = 0;
-  run.s().at(Timeline::title_frame(skip, 1), [&](pc::Machine&, zolk::Program& p) { free_first = p.rt.farcoreleft(); });
+  run.s().at(Timeline::title_frame(skip, 1),
+             [&](pc::Machine&, zolk::Program& p) { free_first = p.rt.farcoreleft(); });
   run.s().at(second_frame1, [&](pc::Machine&, zolk::Program& p) { free_second = p.rt.farcoreleft(); });
   ASSERT_EQ(run.s().run(), 0);
   EXPECT_EQ(run.s().retraces(), second_frame1 - 1 + Timeline::kTitleLimit + t.credits_retraces);
@@ -107,7 +108,8 @@ TEST(CreditsRun, EachPassDrawsTheOverlayAtTheNextCornerCarryingOverFromTheShowca
   std::vector<uint64_t> shots;
   for (int r = 0; r < 4; ++r) {
     // The second retrace of a pass's first frame shows the band just copied.
-    shots.push_back(start + kFade + kFade + static_cast<uint64_t>(r) * (3u * run.spec_.corner_frames + kZoom) + 2);
+    shots.push_back(start + kFade + kFade +
+                    static_cast<uint64_t>(r) * (3u * run.spec_.corner_frames + kZoom) + 2);
     run.s().frame_at(shots.back());
   }
   ASSERT_EQ(run.s().run(), 0);
@@ -122,10 +124,8 @@ TEST(CreditsRun, EachPassDrawsTheOverlayAtTheNextCornerCarryingOverFromTheShowca
     const pc::Frame& f = run.s().frame(shots[static_cast<size_t>(r)]);
     for (int c = 0; c < 4; ++c) {
       const uint8_t got = f.pixels[ys[c] * 320 + xs[c]];
-      if (c == corner)
-        EXPECT_EQ(got, corner_row_colour(1)) << "at corner " << c;
-      else
-        EXPECT_EQ(got, backdrop_row_colour(ys[c] - 32)) << "at corner " << c;
+      if (c == corner) EXPECT_EQ(got, corner_row_colour(1)) << "at corner " << c;
+      else EXPECT_EQ(got, backdrop_row_colour(ys[c] - 32)) << "at corner " << c;
     }
   }
 }
@@ -146,10 +146,10 @@ TEST(CreditsRun, EachStageZoomsItsOwnImageAndTextImages2And4AreNeverShown) {
 TEST(CreditsRun, AZoomGrowsTheTextAtTheCentreAndLeavesTheScreenAsItWas) {
   CreditsRun run;
   const uint64_t z = run.zoom(0);
-  run.s().frame_at(z + 1);           // the zoom's first wait: the backdrop's first frame, no text
-  run.s().frame_at(z + 1 + 18);      // half grown
-  run.s().frame_at(z + 1 + 100);     // full size, held
-  run.s().frame_at(z + kZoom + 1);   // the next pass's first wait: the screen as before
+  run.s().frame_at(z + 1);          // the zoom's first wait: the backdrop's first frame, no text
+  run.s().frame_at(z + 1 + 18);     // half grown
+  run.s().frame_at(z + 1 + 100);    // full size, held
+  run.s().frame_at(z + kZoom + 1);  // the next pass's first wait: the screen as before
   ASSERT_EQ(run.s().run(), 0);
   // txt_sheet image 0: 100 x 24, border colour 200, inside 201, centred on (160, 88).
   const pc::Frame& full = run.s().frame(z + 1 + 100);

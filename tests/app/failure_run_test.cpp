@@ -13,10 +13,9 @@ using testing_support::Timeline;
 
 TEST(FailureRun, AMissingFileEndsWithItsNameAtAnyStage) {
   const char* const files[] = {
-      "introgra/v2intro1.ani", "samples/intro.voc",     "introgra/v2intro2.ani",
-      "introgra/v2intro3.ani", "introgra/v2intro5.ani", "introgra/v2intro6.ani",
-      "introgra/v2intro7.ani", "introgra/introptr.gra", "introgra/introlbs.gra",
-      "introgra/introadg.gra", "introgra/intropic.pic", "introgra/introtxt.gra",
+      "introgra/v2intro1.ani", "samples/intro.voc",     "introgra/v2intro2.ani", "introgra/v2intro3.ani",
+      "introgra/v2intro5.ani", "introgra/v2intro6.ani", "introgra/v2intro7.ani", "introgra/introptr.gra",
+      "introgra/introlbs.gra", "introgra/introadg.gra", "introgra/intropic.pic", "introgra/introtxt.gra",
       "introgra/introcrd.gra",
   };
   for (const char* file : files) {
@@ -49,7 +48,8 @@ MemoryProbe probe_memory() {
   const media::TestMediaSpec& recipe = run.spec_;
   run.s().at(1, [&](pc::Machine&, zolk::Program& p) {
     // The head and the speech block are held while the fade-in runs.
-    m.intro_start = paras_left(p.rt.farcoreleft()) + block_paras(50000) + block_paras(recipe.speech_samples + 33);
+    m.intro_start =
+        paras_left(p.rt.farcoreleft()) + block_paras(50000) + block_paras(recipe.speech_samples + 33);
   });
   run.s().at(Timeline::title_frame(t.intro_end, 1), [&](pc::Machine&, zolk::Program& p) {
     m.title = paras_left(p.rt.farcoreleft()) + block_paras(64000);
@@ -78,12 +78,12 @@ TEST(FailureRun, TooLittleMemoryNamesTheSizeOfTheBlockThatDidNotFit) {
   const Timeline t{media::TestMediaSpec{}};
   const MemoryCase cases[] = {
       {"v2intro1's head", 50000, m.intro_start - block_paras(50000) + 1, m.intro_start, 0},
-      {"the speech sample (load_file reports 65535)", 65535,
-       m.intro_start - block_paras(50000) - speech + 1, m.intro_start - block_paras(50000), 0},
+      {"the speech sample (load_file reports 65535)", 65535, m.intro_start - block_paras(50000) - speech + 1,
+       m.intro_start - block_paras(50000), 0},
       {"the OffscreenBuffer", 64000, m.title - block_paras(64000) + 1,
        m.intro_start - block_paras(50000) - speech, t.intro_end},
-      {"credits_step's frame buffer", 64000, m.credits - block_paras(64000) + 1,
-       m.title - block_paras(64000), Timeline::title_frame(t.intro_end, Timeline::kTitleLimit) + 32 + 32},
+      {"credits_step's frame buffer", 64000, m.credits - block_paras(64000) + 1, m.title - block_paras(64000),
+       Timeline::title_frame(t.intro_end, Timeline::kTitleLimit) + 32 + 32},
   };
   for (const MemoryCase& c : cases) {
     SCOPED_TRACE(c.what);

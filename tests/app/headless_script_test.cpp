@@ -42,7 +42,7 @@ TEST(HeadlessScript, MouseAndButtonLinesClickTheHotSpots) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string script = head + std::to_string(frame5) + " mouse " + std::to_string(c.x) + " " +
-                               std::to_string(c.y) + "\n" + std::to_string(frame5) + " buttons 1\n";
+        std::to_string(c.y) + "\n" + std::to_string(frame5) + " buttons 1\n";
     host::HeadlessResult r = run_script(media, script);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_FALSE(r.stopped);

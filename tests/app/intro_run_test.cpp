@@ -142,7 +142,7 @@ TEST(IntroRun, TheRightArrowSkipsAndMusicKeysDoNot) {
             Timeline::title_frame(t.tail_start + 1, Timeline::kTitleLimit) + t.credits_retraces);
 
   MediaRun music;
-  music.s().key(t.tail_start + 1, 0x324D);  // 'M'
+  music.s().key(t.tail_start + 1, 0x324D);    // 'M'
   music.s().key(t.intro1_start + 6, 0x326D);  // 'm'
   ASSERT_EQ(music.s().run(), 0);
   EXPECT_EQ(music.s().retraces(), t.end_uninterrupted());

@@ -16,9 +16,9 @@ TEST(LifecycleRun, HooksRunByPriorityInTheirListedOrder) {
   MediaRun run;
   ASSERT_EQ(run.s().run(), 0);
   const std::vector<std::string> want = {
-      "startup:text_segment",     "startup:ems_detect",       "startup:pointer_startup",
-      "startup:redirector_save",  "startup:pointer_callback", "startup:fx_detect",
-      "startup:divide_trap_install", "exit:divide_trap_remove", "exit:voice_shutdown",
+      "startup:text_segment",        "startup:ems_detect",       "startup:pointer_startup",
+      "startup:redirector_save",     "startup:pointer_callback", "startup:fx_detect",
+      "startup:divide_trap_install", "exit:divide_trap_remove",  "exit:voice_shutdown",
       "exit:pointer_shutdown",
   };
   EXPECT_EQ(run.s().program().rt.hook_log(), want);
@@ -29,10 +29,10 @@ TEST(LifecycleRun, TheMouseDriverIsResetAtStartAndEndAndTheTitleSetsPositionAndR
   // A click on hot-spot 3 in the first showing: the title is entered twice.
   run.skip_then_click(4, 250, 150);
   ASSERT_EQ(run.s().run(), 0);
-  const std::vector<uint32_t> want = {0x00, 0x0C, 0x03,        // pointer_startup
-                                      0x04, 0x08, 0x07,        // first showing
-                                      0x04, 0x08, 0x07,        // after the showcase
-                                      0x00};                   // pointer_shutdown
+  const std::vector<uint32_t> want = {0x00, 0x0C, 0x03,  // pointer_startup
+                                      0x04, 0x08, 0x07,  // first showing
+                                      0x04, 0x08, 0x07,  // after the showcase
+                                      0x00};             // pointer_shutdown
   EXPECT_EQ(run.s().trace("int33_calls"), want);
   const zolk::Program& p = run.s().program();
   EXPECT_EQ(p.pointer.pointer_driver_present, 1);

@@ -8,9 +8,9 @@
 #include <tuple>
 #include <vector>
 
-#include "support/scenario.h"
 #include "media/test_media.h"
 #include "support/fixture.h"
+#include "support/scenario.h"
 
 namespace testing_support {
 
@@ -18,8 +18,8 @@ namespace testing_support {
 inline const std::vector<media::PackSource::File>& cached_media(const media::TestMediaSpec& s) {
   using Key = std::tuple<int, int, int, int, int, int, uint32_t, uint32_t, bool>;
   static std::map<Key, std::vector<media::PackSource::File>> cache;
-  Key key{s.intro1_frames, s.intro2_frames, s.intro3_frames, s.intro5_frames,
-          s.corner_frames, s.backdrop_frames, s.speech_samples, s.speech_rate_hz, s.with_song};
+  Key key{s.intro1_frames,   s.intro2_frames,  s.intro3_frames,  s.intro5_frames, s.corner_frames,
+          s.backdrop_frames, s.speech_samples, s.speech_rate_hz, s.with_song};
   auto it = cache.find(key);
   if (it == cache.end()) {
     media::TestMediaSpec plain = s;

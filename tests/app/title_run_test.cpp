@@ -17,7 +17,9 @@ constexpr uint16_t kKeyDown = 0x5000;
 
 // Retraces the showcases take from the click to the next showing's first frame loop.
 constexpr uint64_t kFade = 32, kZoom = Timeline::zoom_retraces;
-uint64_t showcase2(const media::TestMediaSpec& s) { return kFade + kFade + kZoom + 3u * s.corner_frames + kZoom + kFade; }
+uint64_t showcase2(const media::TestMediaSpec& s) {
+  return kFade + kFade + kZoom + 3u * s.corner_frames + kZoom + kFade;
+}
 constexpr uint64_t kShowcase3Retraces = kFade + kFade + kZoom + kFade;
 // A later showing: the picture wait, then the fade-in with the title palette.
 constexpr uint64_t kLaterEntry = Timeline::kPictureWait + kFade;
@@ -53,13 +55,13 @@ TEST(TitleRun, AClickLeadsWhereItsHotSpotSays) {
     Leads leads;
   };
   const Case cases[] = {
-      {63, 150, Leads::kEnd},        {64, 150, Leads::kCredits},   {143, 150, Leads::kCredits},
-      {144, 150, Leads::kEnd},       {148, 150, Leads::kEnd},      {149, 150, Leads::kShowcase2},
-      {228, 150, Leads::kShowcase2}, {229, 150, Leads::kEnd},      {233, 150, Leads::kEnd},
+      {63, 150, Leads::kEnd},        {64, 150, Leads::kCredits},    {143, 150, Leads::kCredits},
+      {144, 150, Leads::kEnd},       {148, 150, Leads::kEnd},       {149, 150, Leads::kShowcase2},
+      {228, 150, Leads::kShowcase2}, {229, 150, Leads::kEnd},       {233, 150, Leads::kEnd},
       {234, 150, Leads::kShowcase3}, {313, 150, Leads::kShowcase3}, {314, 150, Leads::kEnd},
-      {100, 135, Leads::kEnd},       {100, 136, Leads::kCredits},  {100, 163, Leads::kCredits},
-      {100, 164, Leads::kEnd},       {200, 135, Leads::kEnd},      {300, 164, Leads::kEnd},
-      {160, 100, Leads::kEnd},       {0, 0, Leads::kEnd},          {320, 200, Leads::kEnd},
+      {100, 135, Leads::kEnd},       {100, 136, Leads::kCredits},   {100, 163, Leads::kCredits},
+      {100, 164, Leads::kEnd},       {200, 135, Leads::kEnd},       {300, 164, Leads::kEnd},
+      {160, 100, Leads::kEnd},       {0, 0, Leads::kEnd},           {320, 200, Leads::kEnd},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "click at " << c.x << "," << c.y);
@@ -78,12 +80,14 @@ TEST(TitleRun, AClickLeadsWhereItsHotSpotSays) {
         EXPECT_EQ(run.s().retraces(), clicked + run.t.credits_retraces);
         break;
       case Leads::kShowcase2:
-        EXPECT_EQ(run.s().retraces(),
-                  clicked + showcase2(run.spec_) + kLaterEntry + Timeline::kTitleLimit + run.t.credits_retraces);
+        EXPECT_EQ(
+            run.s().retraces(),
+            clicked + showcase2(run.spec_) + kLaterEntry + Timeline::kTitleLimit + run.t.credits_retraces);
         break;
       case Leads::kShowcase3:
-        EXPECT_EQ(run.s().retraces(),
-                  clicked + kShowcase3Retraces + kLaterEntry + Timeline::kTitleLimit + run.t.credits_retraces);
+        EXPECT_EQ(
+            run.s().retraces(),
+            clicked + kShowcase3Retraces + kLaterEntry + Timeline::kTitleLimit + run.t.credits_retraces);
         break;
     }
   }
@@ -181,8 +185,9 @@ TEST(TitleRun, EachShowingCountsItsOwn770Frames) {
   run.click(700, 250, 150);
   run.s().buttons(run.frame(701), 0);
   ASSERT_EQ(run.s().run(), 0);
-  EXPECT_EQ(run.s().retraces(),
-            run.frame(700) + kShowcase3Retraces + kLaterEntry + Timeline::kTitleLimit + run.t.credits_retraces);
+  EXPECT_EQ(
+      run.s().retraces(),
+      run.frame(700) + kShowcase3Retraces + kLaterEntry + Timeline::kTitleLimit + run.t.credits_retraces);
 }
 
 TEST(TitleRun, TheFrameLimitComesBeforeAClickInTheSameFrame) {
@@ -226,7 +231,7 @@ TEST(TitleRun, TheShowcasesZoomTheirOwnImagesInTheCornerAnimationsColours) {
       const pc::Frame& f = run.s().frame(clicked + c.zooms[i] + 1 + 100);
       EXPECT_EQ(f.pixels[88 * 320 + 160], c.centre[i]);
       EXPECT_TRUE(std::equal(corner.begin(), corner.end(), f.dac.begin()));
-      EXPECT_EQ(f.pixels[190 * 320 + 5], 0);                  // rows 32..199 were cleared
+      EXPECT_EQ(f.pixels[190 * 320 + 5], 0);                 // rows 32..199 were cleared
       EXPECT_EQ(f.pixels[10 * 320 + 5], picture.at(5, 10));  // rows above them were not
     }
   }

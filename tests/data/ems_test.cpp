@@ -19,7 +19,9 @@ pc::MachineConfig config(const TempDir& dir, bool ems) {
   return c;
 }
 
-const std::vector<uint32_t>& ems_calls(LoadedProgram& lp) { return lp.machine.trace().seq(pc::trace_key::kEmsCalls); }
+const std::vector<uint32_t>& ems_calls(LoadedProgram& lp) {
+  return lp.machine.trace().seq(pc::trace_key::kEmsCalls);
+}
 
 TEST(Ems, DetectFindsTheDriverAndItsFrameAtStartUp) {
   TempDir dir;
@@ -64,7 +66,8 @@ TEST(Ems, AFailingVersionCallCountsAsAbsent) {
   LoadedProgram lp(config(dir, true));
   // A handler in the driver's segment (so the name is found) that fails every call.
   const pc::FarPtr failing{pc::EmsDriver::kDriverSeg, 0x0080};
-  lp.machine.define_routine(failing, [](pc::Regs& r) { r.set_ah(0x80); }, "failing ems");
+  lp.machine.define_routine(
+      failing, [](pc::Regs& r) { r.set_ah(0x80); }, "failing ems");
   lp.machine.set_vector(0x67, failing);
   zolk::ems_detect(lp.p());
   EXPECT_EQ(lp.p().ems.ems_present, 0);
@@ -84,10 +87,13 @@ TEST(Ems, MapPagesMapsConsecutiveLogicalPagesInOrderAndStopsAtAFailure) {
   // Chain a recorder in front of the driver.
   std::vector<std::tuple<int, int, int>> maps;
   const pc::FarPtr driver = lp.machine.vector(0x67);
-  lp.machine.define_routine({0x0FF0, 0}, [&](pc::Regs& r) {
-    if (r.ah() == 0x44) maps.emplace_back(r.al(), r.bx, r.dx);
-    lp.machine.call_far(driver, r);
-  }, "ems recorder");
+  lp.machine.define_routine(
+      {0x0FF0, 0},
+      [&](pc::Regs& r) {
+        if (r.ah() == 0x44) maps.emplace_back(r.al(), r.bx, r.dx);
+        lp.machine.call_far(driver, r);
+      },
+      "ems recorder");
   lp.machine.set_vector(0x67, {0x0FF0, 0});
 
   // Tag each logical page through physical page 0.
@@ -99,12 +105,14 @@ TEST(Ems, MapPagesMapsConsecutiveLogicalPagesInOrderAndStopsAtAFailure) {
   EXPECT_EQ(zolk::ems_map_pages(p, handle, 2, 4), 0);
   EXPECT_EQ(maps, (std::vector<std::tuple<int, int, int>>{{0, 2, h}, {1, 3, h}, {2, 4, h}, {3, 5, h}}));
   for (int k = 0; k < 4; ++k)
-    EXPECT_EQ(lp.machine.memory().read8(pc::FarPtr{p.ems.ems_frame, static_cast<uint16_t>(k * 0x4000)}), 0x52 + k);
+    EXPECT_EQ(lp.machine.memory().read8(pc::FarPtr{p.ems.ems_frame, static_cast<uint16_t>(k * 0x4000)}),
+              0x52 + k);
 
   maps.clear();
   EXPECT_EQ(zolk::ems_map_pages(p, handle, 4, 4), -1);  // logical page 6 does not exist
   EXPECT_EQ(maps.size(), 3u);
-  EXPECT_EQ(lp.machine.memory().read8(pc::FarPtr{p.ems.ems_frame, 0x4000}), 0x55);  // mapped before the failure
+  EXPECT_EQ(lp.machine.memory().read8(pc::FarPtr{p.ems.ems_frame, 0x4000}),
+            0x55);  // mapped before the failure
 
   EXPECT_EQ(zolk::ems_save_map(p, handle), 0);
   EXPECT_EQ(zolk::ems_save_map(p, handle), -1);

@@ -20,10 +20,13 @@ std::vector<uint8_t> pattern(size_t n) {
 struct ReadCounter {
   explicit ReadCounter(LoadedProgram& lp) : m(lp.machine) {
     dos = m.vector(0x21);
-    m.define_routine({0x0FF0, 0}, [this](pc::Regs& r) {
-      if (r.ah() == 0x3F) counts.push_back(r.cx);
-      m.call_far(dos, r);
-    }, "read counter");
+    m.define_routine(
+        {0x0FF0, 0},
+        [this](pc::Regs& r) {
+          if (r.ah() == 0x3F) counts.push_back(r.cx);
+          m.call_far(dos, r);
+        },
+        "read counter");
     m.set_vector(0x21, {0x0FF0, 0});
   }
   pc::Machine& m;
@@ -36,8 +39,11 @@ TEST(Loader, LoadFileReadsInPiecesOf32KiB) {
     size_t size;
     std::vector<uint16_t> reads;
   };
-  const Case cases[] = {
-      {0, {0}}, {32768, {32768}}, {32769, {32768, 1}}, {65536, {32768, 32768}}, {70000, {32768, 32768, 4464}}};
+  const Case cases[] = {{0, {0}},
+                        {32768, {32768}},
+                        {32769, {32768, 1}},
+                        {65536, {32768, 32768}},
+                        {70000, {32768, 32768, 4464}}};
   for (const auto& c : cases) {
     TempDir dir;
     auto bytes = pattern(c.size);
@@ -142,7 +148,8 @@ TEST(Loader, OutOfMemoryReportsTheNeededSizeByLoader) {
       EXPECT_EQ(e.code, 2) << c.what;
     }
     std::string row;
-    for (uint32_t i = 0; i < 80; ++i) row.push_back(static_cast<char>(lp.machine.memory().read8(0xB8000 + 160 + i * 2)));
+    for (uint32_t i = 0; i < 80; ++i)
+      row.push_back(static_cast<char>(lp.machine.memory().read8(0xB8000 + 160 + i * 2)));
     row.erase(row.find_last_not_of(' ') + 1);
     EXPECT_EQ(row, c.needed) << c.what << " of " << c.size;
   }

@@ -94,10 +94,13 @@ TEST(MemberFile, RemainingDropsByTheCountAskedNotTheCountDelivered) {
   ASSERT_EQ(t.g.open(), 1);
   pc::Machine& m = t.g.machine();
   const pc::FarPtr dos = m.vector(0x21);
-  m.define_routine({0x0FF0, 0}, [&m, dos](pc::Regs& r) {
-    if (r.ah() == 0x3F && r.cx > 1000) r.cx = 1000;
-    m.call_far(dos, r);
-  }, "short reads");
+  m.define_routine(
+      {0x0FF0, 0},
+      [&m, dos](pc::Regs& r) {
+        if (r.ah() == 0x3F && r.cx > 1000) r.cx = 1000;
+        m.call_far(dos, r);
+      },
+      "short reads");
   m.set_vector(0x21, {0x0FF0, 0});
   const uint16_t h = t.open("introgra/v2intro1.ani");
   EXPECT_EQ(t.read(h, 2500).size(), 1000u);

@@ -14,10 +14,18 @@ using pack_testing::Form;
 using pack_testing::PackedGame;
 
 const std::vector<std::string>& asked_paths() {
-  static const std::vector<std::string> paths = {
-      "introgra/v2intro1.ani", "introgra/v2intro2.ani", "introgra/intropic.pic", "songs/v2intro.cmf",
-      "samples/intro.voc",     "zolkvar.dat",           "readme",                "a/b/c/deep.x",
-      "a/b/other.x",           "many/x.dat",            "introgra/nothere.ani",  "q/r/s/t/u.v"};
+  static const std::vector<std::string> paths = {"introgra/v2intro1.ani",
+                                                 "introgra/v2intro2.ani",
+                                                 "introgra/intropic.pic",
+                                                 "songs/v2intro.cmf",
+                                                 "samples/intro.voc",
+                                                 "zolkvar.dat",
+                                                 "readme",
+                                                 "a/b/c/deep.x",
+                                                 "a/b/other.x",
+                                                 "many/x.dat",
+                                                 "introgra/nothere.ani",
+                                                 "q/r/s/t/u.v"};
   return paths;
 }
 
@@ -145,7 +153,8 @@ TEST_P(DamagedPack, WrongCountsSizesAndOffsets) {
       {"directory offset 0", 8, {0, 0, 0, 0}},
       {"directory offset in the member data", 8, {0x00, 0x10, 0, 0}},
       {"directory offset in the member data, odd", 8, {0x01, 0x20, 0, 0}},
-      {"directory offset at the last byte", 8,
+      {"directory offset at the last byte",
+       8,
        {static_cast<uint8_t>(pack.size() - 1), static_cast<uint8_t>((pack.size() - 1) >> 8), 0, 0}},
       {"NE FFFFh", d, {0xFF, 0xFF}},
       {"NE 5555h", d, {0x55, 0x55}},
@@ -264,6 +273,8 @@ TEST_P(DamagedPack, ACompressedEntryThatWouldOutgrowAPStringIsNotFound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, DamagedPack, testing::Values(Form{true, "C:\\GAME"}, Form{false, "C:\\GAME"}),
-                         [](const testing::TestParamInfo<Form>& i) { return pack_testing::form_name(i.param); });
+                         [](const testing::TestParamInfo<Form>& i) {
+                           return pack_testing::form_name(i.param);
+                         });
 
 }  // namespace

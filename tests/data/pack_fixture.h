@@ -46,7 +46,8 @@ struct PackedGame {
     zolk::ems_detect(p());
     out = p().rt.static_alloc(4);
   }
-  explicit PackedGame(const media::PackSource& source, Form form) : PackedGame(media::build_pack(source), form) {}
+  explicit PackedGame(const media::PackSource& source, Form form)
+      : PackedGame(media::build_pack(source), form) {}
 
   zolk::Program& p() { return lp->p(); }
   pc::Machine& machine() { return lp->machine; }

@@ -55,12 +55,12 @@ TEST_P(PackLookup, ResolvesMembersAndLeavesThePackAtTheirData) {
       {"a/b/c/deep.x", "a/b/c/deep.x"},
       {"a\\b\\c\\empty.bin", "a/b/c/empty.bin"},
       {"a/b/other.x", "a/b/other.x"},
-      {"introgra/v2intro1.an", ""},    // extension not in the table
-      {"introgra/v2intro1.xyz", ""},   // extension not in the table
-      {"introgra/v2intro4.ani", ""},   // name not in the block
-      {"songs/v2intro1.ani", ""},      // in another directory
-      {"nodir/v2intro1.ani", ""},      // directory name unknown
-      {"a/c/deep.x", ""},              // names known, path not
+      {"introgra/v2intro1.an", ""},   // extension not in the table
+      {"introgra/v2intro1.xyz", ""},  // extension not in the table
+      {"introgra/v2intro4.ani", ""},  // name not in the block
+      {"songs/v2intro1.ani", ""},     // in another directory
+      {"nodir/v2intro1.ani", ""},     // directory name unknown
+      {"a/c/deep.x", ""},             // names known, path not
       {"b/c/deep.x", ""},
       {"introgra", ""},
       {"readme.x", ""},
@@ -138,7 +138,8 @@ TEST_P(PackLookup, ReachesNameBlocksAtOffsetsOf32768AndMore) {
   ASSERT_EQ(g.listing.dirs.back().path, "zzz");
   ASSERT_GE(g.listing.dirs.back().block_offset, 32768);
   EXPECT_EQ(g.resolve("zzz/target.ani").length, 77u);
-  EXPECT_EQ(g.resolve("zzz/target.ani").offset, static_cast<int32_t>(g.member("zzz/target.ani")->data_offset));
+  EXPECT_EQ(g.resolve("zzz/target.ani").offset,
+            static_cast<int32_t>(g.member("zzz/target.ani")->data_offset));
   EXPECT_EQ(g.resolve("zzz/other.ani").length, 11u);
   EXPECT_EQ(g.resolve("zzz/missing.ani").offset, -1);
   for (size_t i = 0; i < file_names.size(); i += 211) {
@@ -181,6 +182,8 @@ TEST_P(PackLookup, TheFileLayerServesMembersAndFallsBackToLooseFiles) {
 INSTANTIATE_TEST_SUITE_P(Forms, PackLookup,
                          testing::Values(Form{true, "C:\\"}, Form{true, "C:\\GAME"}, Form{false, "C:\\"},
                                          Form{false, "C:\\GAME"}),
-                         [](const testing::TestParamInfo<Form>& i) { return pack_testing::form_name(i.param); });
+                         [](const testing::TestParamInfo<Form>& i) {
+                           return pack_testing::form_name(i.param);
+                         });
 
 }  // namespace

@@ -96,7 +96,8 @@ TEST(Pstr, SubstrDeleteInsert) {
     std::string got;
     const std::string what = std::string(c.op) + " '" + c.s + "' " + std::to_string(c.index);
     if (std::string(c.op) == "substr") {
-      EXPECT_EQ(zolk::pstr_substr(s.m, kA, static_cast<uint8_t>(c.index), static_cast<uint8_t>(c.count), kC), kC);
+      EXPECT_EQ(zolk::pstr_substr(s.m, kA, static_cast<uint8_t>(c.index), static_cast<uint8_t>(c.count), kC),
+                kC);
       got = get(s.m, kC);
     } else if (std::string(c.op) == "delete") {
       EXPECT_EQ(zolk::pstr_delete(s.m, kA, static_cast<uint8_t>(c.index), static_cast<uint8_t>(c.count)), kA);
@@ -115,9 +116,9 @@ TEST(Pstr, CompareOrdersBySignedCharactersThenLength) {
     int want;
   };
   const Case cases[] = {
-      {"", "", 0},          {"ab", "abc", -1}, {"abc", "ab", 1},   {"abc", "abc", 0},
-      {"abd", "abc", 1},    {"abc", "abd", -1}, {"b", "abc", 1},   {"", "a", -1},
-      {"a", "", 1},         {"\x80", "a", -1},  // 80h is negative as a signed byte
+      {"", "", 0},       {"ab", "abc", -1},  {"abc", "ab", 1}, {"abc", "abc", 0},
+      {"abd", "abc", 1}, {"abc", "abd", -1}, {"b", "abc", 1},  {"", "a", -1},
+      {"a", "", 1},      {"\x80", "a", -1},  // 80h is negative as a signed byte
       {"a", "\xFF", 1},
   };
   for (const auto& c : cases) {

@@ -97,7 +97,8 @@ TEST_F(DemoMedia, PointersFitTheSixteenPixelSquareTheTitleErases) {
   EXPECT_EQ(read_sprite_sheet(file("introgra/introlbs.gra")).size(), 2u);
   EXPECT_EQ(read_sprite_sheet(file("introgra/introadg.gra")).size(), 1u);
   // Zoomed about (160, 88): every shown image fits the screen above the bottom rows.
-  for (const char* sheet : {"introgra/introtxt.gra", "introgra/introcrd.gra", "introgra/introlbs.gra", "introgra/introadg.gra"})
+  for (const char* sheet :
+       {"introgra/introtxt.gra", "introgra/introcrd.gra", "introgra/introlbs.gra", "introgra/introadg.gra"})
     for (const auto& img : read_sprite_sheet(file(sheet))) {
       auto size = pksc_dimensions(img);
       ASSERT_TRUE(size) << sheet;
@@ -214,7 +215,8 @@ TEST_F(DemoRun, TheFirstSceneLightsEveryCyclingGroupWhileTheSpeechPlays) {
   // Each group's three colours differ, so turning them shows.
   for (int group : {246, 249, 252}) {
     std::set<std::array<uint8_t, 3>> colours;
-    for (int e = group; e < group + 3; ++e) colours.insert({shown.dac[e * 3], shown.dac[e * 3 + 1], shown.dac[e * 3 + 2]});
+    for (int e = group; e < group + 3; ++e)
+      colours.insert({shown.dac[e * 3], shown.dac[e * 3 + 1], shown.dac[e * 3 + 2]});
     EXPECT_EQ(colours.size(), 3u) << group;
   }
 }
@@ -230,7 +232,8 @@ TEST_F(DemoRun, TheButtonsLieExactlyOverTheHotSpotsAndEachLeadsOn) {
     o.script.push_back(buttons(at + 4, 0));
   }
   std::map<uint64_t, pc::Frame> shown;
-  for (uint64_t at : {350, 800, 1500, 1750}) o.shots.push_back({at, [&shown, at](const pc::Frame& f) { shown[at] = f; }});
+  for (uint64_t at : {350, 800, 1500, 1750})
+    o.shots.push_back({at, [&shown, at](const pc::Frame& f) { shown[at] = f; }});
   host::HeadlessResult r = host::run_headless(o);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_FALSE(r.stopped);
@@ -243,7 +246,8 @@ TEST_F(DemoRun, TheButtonsLieExactlyOverTheHotSpotsAndEachLeadsOn) {
   struct Edge {
     int inside, outside;
   };
-  for (Edge e : {Edge{64, 63}, Edge{143, 144}, Edge{149, 148}, Edge{228, 229}, Edge{234, 233}, Edge{313, 314}}) {
+  for (Edge e :
+       {Edge{64, 63}, Edge{143, 144}, Edge{149, 148}, Edge{228, 229}, Edge{234, 233}, Edge{313, 314}}) {
     EXPECT_EQ(px(title, e.inside, 150), border) << e.inside;
     EXPECT_NE(px(title, e.outside, 150), border) << e.outside;
   }

@@ -21,7 +21,8 @@ struct ConsoleFixture : ::testing::Test {
   }
   void write(const std::string& s) { zolk::console_write(p, p.far_string(s)); }
   uint8_t at(int row, int col, int byte = 0) {
-    return p.mem().read8(uint32_t{p.console.text_segment} * 16 + static_cast<uint32_t>(row * 160 + col * 2 + byte));
+    return p.mem().read8(uint32_t{p.console.text_segment} * 16 +
+                         static_cast<uint32_t>(row * 160 + col * 2 + byte));
   }
   std::pair<int, int> cursor() {
     pc::Regs r = p.int86(0x10, pc::Regs{.ax = 0x0300});
@@ -87,11 +88,14 @@ TEST(Console, WindowRowsFollowTheBiosOnlyWhenItAnswersTheInformationCall) {
     LoadedProgram lp(testing_support::config_for(dir));
     pc::Machine& m = lp.machine;
     const pc::FarPtr bios = m.vector(0x10);
-    m.define_routine({0x0FE0, 0}, [&m, bios, answers](pc::Regs& r) {
-      if (r.ah() == 0x12 && r.bl() == 0x10 && !answers) return;
-      m.call_far(bios, r);
-      if (r.ah() == 0x00) m.memory().write8(0x484, 42);  // a 43-line screen
-    }, "bios video");
+    m.define_routine(
+        {0x0FE0, 0},
+        [&m, bios, answers](pc::Regs& r) {
+          if (r.ah() == 0x12 && r.bl() == 0x10 && !answers) return;
+          m.call_far(bios, r);
+          if (r.ah() == 0x00) m.memory().write8(0x484, 42);  // a 43-line screen
+        },
+        "bios video");
     m.set_vector(0x10, {0x0FE0, 0});
     zolk::set_text_mode(lp.p(), 3);
     EXPECT_EQ(lp.p().console.text_window.bottom, answers ? 42 : 24) << answers;

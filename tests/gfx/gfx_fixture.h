@@ -11,10 +11,10 @@
 #include <random>
 #include <vector>
 
-#include "support/program_fixture.h"
 #include "data/loader.h"
 #include "gfx/keep_mask.h"
 #include "media/indexed_image.h"
+#include "support/program_fixture.h"
 
 namespace gfx_test {
 
@@ -57,7 +57,8 @@ struct GfxTest : ::testing::Test {
   }
   bool guards_intact(const Canvas& c) const {
     for (uint32_t i = 0; i < kGuardBytes; ++i)
-      if (mem.read8(c.lin - kGuardBytes + i) != kGuard || mem.read8(c.lin + kScreen + i) != kGuard) return false;
+      if (mem.read8(c.lin - kGuardBytes + i) != kGuard || mem.read8(c.lin + kScreen + i) != kGuard)
+        return false;
     return true;
   }
 };
@@ -96,14 +97,23 @@ struct DacRecorder {
 // --- hand-written streams ---
 
 inline Bytes header(uint16_t w, uint16_t h) {
-  return {'P', 'K', 'S', 'C', 0x07, 0x04, static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8),
-          static_cast<uint8_t>(h), static_cast<uint8_t>(h >> 8)};
+  return {'P',
+          'K',
+          'S',
+          'C',
+          0x07,
+          0x04,
+          static_cast<uint8_t>(w),
+          static_cast<uint8_t>(w >> 8),
+          static_cast<uint8_t>(h),
+          static_cast<uint8_t>(h >> 8)};
 }
 // An image: header, each row behind its row opcode (03h, or 04h when wide or long), 08h.
 inline Bytes pksc(uint16_t w, uint16_t h, const std::vector<Bytes>& rows, bool wide_rows = false) {
   Bytes b = header(w, h);
   for (const Bytes& r : rows) {
-    if (wide_rows || r.size() > 255) b.insert(b.end(), {0x04, static_cast<uint8_t>(r.size()), static_cast<uint8_t>(r.size() >> 8)});
+    if (wide_rows || r.size() > 255)
+      b.insert(b.end(), {0x04, static_cast<uint8_t>(r.size()), static_cast<uint8_t>(r.size() >> 8)});
     else b.insert(b.end(), {0x03, static_cast<uint8_t>(r.size())});
     b.insert(b.end(), r.begin(), r.end());
   }
@@ -117,7 +127,8 @@ inline Bytes cat(std::initializer_list<Bytes> parts) {
 }
 // Runs in their short (1..80) or long (80..335) forms.
 inline Bytes copy_run(const Bytes& px, bool long_form = false) {
-  Bytes b = long_form ? Bytes{0x00, static_cast<uint8_t>(px.size() - 80)} : Bytes{static_cast<uint8_t>(0x0F + px.size())};
+  Bytes b = long_form ? Bytes{0x00, static_cast<uint8_t>(px.size() - 80)}
+                      : Bytes{static_cast<uint8_t>(0x0F + px.size())};
   b.insert(b.end(), px.begin(), px.end());
   return b;
 }
@@ -155,7 +166,8 @@ struct Placement {
 // factors' signs say. `transparent` pixels are left as they are. Only pixels inside the clip
 // rectangle and the screen are drawn.
 inline void reference_draw(Bytes& screen, const media::IndexedImage& img, std::optional<uint8_t> transparent,
-                           const Placement& at, int left = 0, int right = 319, int top = 0, int bottom = 199) {
+                           const Placement& at, int left = 0, int right = 319, int top = 0,
+                           int bottom = 199) {
   const bool flip = at.num < 0, mirror = at.den < 0;
   const int num = std::abs(at.num), den = std::abs(at.den);
   zolk::KeepMask keep;
@@ -212,7 +224,8 @@ inline media::IndexedImage random_image(std::mt19937& rng, uint16_t w, uint16_t 
       img.pixels[i++] = static_cast<uint8_t>(byte(rng));
     } else {
       const auto v = static_cast<uint8_t>(kind == 2 ? few(rng) : byte(rng));
-      for (int n = run(rng) % (kind == 1 ? 40 : 400) + 1; n > 0 && i < img.pixels.size(); --n) img.pixels[i++] = v;
+      for (int n = run(rng) % (kind == 1 ? 40 : 400) + 1; n > 0 && i < img.pixels.size(); --n)
+        img.pixels[i++] = v;
     }
   }
   return img;

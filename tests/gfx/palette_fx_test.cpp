@@ -115,11 +115,12 @@ TEST_F(PaletteFx, FadeInUploadsThirtyTwoStepsOneRetraceEach) {
   ASSERT_EQ(rec.uploads.size(), 32u);
   for (int k = 0; k < 32; ++k) {
     EXPECT_EQ(rec.uploads[static_cast<size_t>(k)].first, 0);
-    EXPECT_EQ(rec.uploads[static_cast<size_t>(k)].at_tick, pc::Vga::retrace_start_tick(static_cast<uint64_t>(k + 1)));
+    EXPECT_EQ(rec.uploads[static_cast<size_t>(k)].at_tick,
+              pc::Vga::retrace_start_tick(static_cast<uint64_t>(k + 1)));
     ASSERT_EQ(rec.uploads[static_cast<size_t>(k)].bytes, scaled(masked, 2 * k + 1)) << "step " << k;
   }
   EXPECT_EQ(rec.uploads.back().bytes, masked);  // s = 63 is the palette itself
-  EXPECT_EQ(rec.uploads.front().bytes[0], 1);  // 63 shows as 1 at s = 1
+  EXPECT_EQ(rec.uploads.front().bytes[0], 1);   // 63 shows as 1 at s = 1
 }
 
 TEST_F(PaletteFx, FadeOutEndsAtOneSixtyThirdWithWhiteAtOne) {
@@ -130,7 +131,8 @@ TEST_F(PaletteFx, FadeOutEndsAtOneSixtyThirdWithWhiteAtOne) {
   zolk::fade_out(p, pal);
   EXPECT_EQ(retraces(), 32u);
   ASSERT_EQ(rec.uploads.size(), 32u);
-  for (int k = 0; k < 32; ++k) ASSERT_EQ(rec.uploads[static_cast<size_t>(k)].bytes, scaled(white, 63 - 2 * k)) << k;
+  for (int k = 0; k < 32; ++k)
+    ASSERT_EQ(rec.uploads[static_cast<size_t>(k)].bytes, scaled(white, 63 - 2 * k)) << k;
   for (int c = 0; c < 3; ++c) EXPECT_EQ(rec.dac[static_cast<size_t>(10 * 3 + c)], 1);
   for (size_t i = 0; i < 768; ++i) {
     if (white[i] < 63) {

@@ -1,5 +1,5 @@
-#include "gfx/pic_stream.h"
 #include "gfx/picture.h"
+#include "gfx/pic_stream.h"
 #include "gfx/screen.h"
 #include "gfx_fixture.h"
 #include "pc/bios_video.h"
@@ -35,8 +35,10 @@ TEST_F(PicUnpack, TheFourExampleStreams) {
       {cat({kDefault, {0x41, 0xFE, 0x03, 0x42, 0xFC, 0x04, 0x00, 0x03, 0xFF, 0x00, 0x00}}),
        {0x41, 0x42, 0x42, 0x42, 0x41, 0x42, 0x42}},
       {{0xA0, 0xA1, 0xA2, 0xA3, 0x05, 0xA1, 0x03, 0x07, 0xA0, 0x00, 0x00}, {0x05, 0x07, 0x07, 0x07}},
-      {cat({kDefault, {0x10, 0x20, 0xF4, 0x02, 0x04, 0x01, 0xFE, 0x00}}), {0x10, 0x20, 0x11, 0x21, 0x12, 0x22}},
-      {cat({kDefault, {0x01, 0x02, 0x03, 0xF0, 0x01, 0x03, 0xFE, 0x00}}), {0x01, 0x02, 0x03, 0x03, 0x02, 0x01}},
+      {cat({kDefault, {0x10, 0x20, 0xF4, 0x02, 0x04, 0x01, 0xFE, 0x00}}),
+       {0x10, 0x20, 0x11, 0x21, 0x12, 0x22}},
+      {cat({kDefault, {0x01, 0x02, 0x03, 0xF0, 0x01, 0x03, 0xFE, 0x00}}),
+       {0x01, 0x02, 0x03, 0x03, 0x02, 0x01}},
   };
   for (const Case& c : cases) EXPECT_EQ(unpack(c.stream), c.want);
 }
@@ -53,7 +55,8 @@ TEST_F(PicUnpack, HeaderLengthFollowsHowOftenTheFirstCodeIsWritten) {
   EXPECT_EQ(unpack(eight), Bytes{0x55});
   EXPECT_EQ(unpack(twenty), Bytes{0x55});
   // With 4 codes the values that are codes 5..20 elsewhere are ordinary bytes.
-  EXPECT_EQ(unpack({0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xFF, 0xEC, 0xA1, 0x00}), (Bytes{0xA4, 0xA5, 0xFF, 0xEC}));
+  EXPECT_EQ(unpack({0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xFF, 0xEC, 0xA1, 0x00}),
+            (Bytes{0xA4, 0xA5, 0xFF, 0xEC}));
   // A value listed twice takes its later code number: A0h is code 3 (a copy) here.
   EXPECT_EQ(unpack({0xA0, 0xA1, 0xA0, 0xA3, 0x11, 0x22, 0xA0, 0x02, 0x00, 0x02, 0x00, 0xA1, 0x00}),
             (Bytes{0x11, 0x22, 0x11, 0x22}));
@@ -175,7 +178,8 @@ Bytes pic_file(const Bytes& palette_block, const Bytes& pixel_stream) {
 // Palette: entry i = (i % 64, 63 - i % 64, 7); pixels: 64000 x 9 then the 1000 first ones 1..
 Bytes sample_palette() {
   Bytes b;
-  for (int i = 0; i < 256; ++i) b.insert(b.end(), {static_cast<uint8_t>(i % 64), static_cast<uint8_t>(63 - i % 64), 7});
+  for (int i = 0; i < 256; ++i)
+    b.insert(b.end(), {static_cast<uint8_t>(i % 64), static_cast<uint8_t>(63 - i % 64), 7});
   return b;
 }
 Bytes sample_pic() {
@@ -209,20 +213,25 @@ TEST_F(PicDecode, RejectsAWrongFirstByteAndDamagedData) {
   Bytes wrong_magic = good;
   wrong_magic[0] = 0xFE;
   Bytes long_palette = pic_file(Bytes(976, 1), {0xA0, 0xA1, 0xA2, 0xA3, 0xA1, 0x00});  // L = 979
-  Bytes big_palette = pic_file({0xFF, 0x01, 0x03, 0x05, 0xFE, 0x00}, {0xA0, 0xA1, 0xA2, 0xA3, 0xA1, 0x00});  // 769
+  Bytes big_palette =
+      pic_file({0xFF, 0x01, 0x03, 0x05, 0xFE, 0x00}, {0xA0, 0xA1, 0xA2, 0xA3, 0xA1, 0x00});  // 769
   Bytes palette_without_end = pic_file(sample_palette(), {});  // runs into the pixel data
-  Bytes bad_copy = pic_file({0xFF, 0x00, 0x03, 0x05, 0xFE, 0x00}, {0xA0, 0xA1, 0xA2, 0xA3, 0xA3, 0x10, 0x00, 0x05, 0xA1, 0x00});
-  Bytes too_many_pixels = pic_file({0xFF, 0x00, 0x03, 0x05, 0xFE, 0x00}, {0xA0, 0xA1, 0xA2, 0xA3, 0xA0, 0x01, 0xFA, 0x07, 0xA1, 0x00});
-  Bytes pixels_without_end = pic_file({0xFF, 0x00, 0x03, 0x05, 0xFE, 0x00}, {0xA0, 0xA1, 0xA2, 0xA3, 0x01, 0x02});
+  Bytes bad_copy = pic_file({0xFF, 0x00, 0x03, 0x05, 0xFE, 0x00},
+                            {0xA0, 0xA1, 0xA2, 0xA3, 0xA3, 0x10, 0x00, 0x05, 0xA1, 0x00});
+  Bytes too_many_pixels = pic_file({0xFF, 0x00, 0x03, 0x05, 0xFE, 0x00},
+                                   {0xA0, 0xA1, 0xA2, 0xA3, 0xA0, 0x01, 0xFA, 0x07, 0xA1, 0x00});
+  Bytes pixels_without_end =
+      pic_file({0xFF, 0x00, 0x03, 0x05, 0xFE, 0x00}, {0xA0, 0xA1, 0xA2, 0xA3, 0x01, 0x02});
   struct Case {
     const char* what;
     const Bytes* file;
     size_t uploads;
   };
-  for (const Case& c : {Case{"first byte", &wrong_magic, 0}, Case{"L above 978", &long_palette, 0},
-                        Case{"palette past 768", &big_palette, 0}, Case{"palette without end", &palette_without_end, 0},
-                        Case{"copy before start", &bad_copy, 1}, Case{"pixels past 64000", &too_many_pixels, 1},
-                        Case{"pixels without end", &pixels_without_end, 1}}) {
+  for (const Case& c :
+       {Case{"first byte", &wrong_magic, 0}, Case{"L above 978", &long_palette, 0},
+        Case{"palette past 768", &big_palette, 0}, Case{"palette without end", &palette_without_end, 0},
+        Case{"copy before start", &bad_copy, 1}, Case{"pixels past 64000", &too_many_pixels, 1},
+        Case{"pixels without end", &pixels_without_end, 1}}) {
     rec.uploads.clear();
     EXPECT_EQ(decode(*c.file), -1) << c.what;
     EXPECT_EQ(rec.uploads.size(), c.uploads) << c.what;
@@ -257,7 +266,8 @@ TEST_F(ShowPicture, LeavesThePictureInTheBufferAndFixedColoursInTheDac) {
   EXPECT_TRUE(lp->machine.vga().in_retrace());
   const pc::Palette768& dac = lp->machine.vga().dac();
   const Bytes pal = sample_palette();
-  const uint8_t grey[24] = {0, 0, 0, 27, 27, 27, 45, 45, 45, 63, 63, 63, 0, 0, 0, 21, 21, 21, 42, 42, 42, 63, 63, 63};
+  const uint8_t grey[24] = {0, 0, 0, 27, 27, 27, 45, 45, 45, 63, 63, 63,
+                            0, 0, 0, 21, 21, 21, 42, 42, 42, 63, 63, 63};
   for (int i = 0; i < 768; ++i) {
     const uint8_t want = i < 3 ? 0 : i >= 248 * 3 ? grey[i - 248 * 3] : pal[static_cast<size_t>(i)];
     ASSERT_EQ(dac[static_cast<size_t>(i)], want) << i;

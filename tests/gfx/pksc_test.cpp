@@ -39,15 +39,18 @@ TEST(KeepMask, Examples) {
     bool keeps_listed;  // the listed entries are the kept ones (else the dropped ones)
     std::vector<int> listed;
   };
-  const Case cases[] = {{1, 3, true, {0, 3, 6, 9}},  {1, 2, true, {1, 3, 5, 7}},
-                        {2, 3, false, {0, 3, 6, 9}}, {3, 4, false, {0, 4, 8, 12}},
+  const Case cases[] = {{1, 3, true, {0, 3, 6, 9}},
+                        {1, 2, true, {1, 3, 5, 7}},
+                        {2, 3, false, {0, 3, 6, 9}},
+                        {3, 4, false, {0, 4, 8, 12}},
                         {1, 35, true, {0, 35, 70, 105}}};
   zolk::KeepMask keep;
   for (const auto& c : cases) {
     zolk::build_keep_mask(keep, c.a, c.b);
     for (int i = 0; i < 14 * c.b && i < 320; ++i) {
       const bool listed = i % (c.b == 2 ? 2 : c.b) == (c.b == 2 ? 1 : 0);
-      EXPECT_EQ(keep[static_cast<size_t>(i)] != 0, listed == c.keeps_listed) << c.a << "/" << c.b << " at " << i;
+      EXPECT_EQ(keep[static_cast<size_t>(i)] != 0, listed == c.keeps_listed)
+          << c.a << "/" << c.b << " at " << i;
     }
     for (int i : c.listed) EXPECT_EQ(keep[static_cast<size_t>(i)] != 0, c.keeps_listed) << c.a << "/" << c.b;
   }
@@ -166,12 +169,13 @@ TEST_F(DecodeFrame, LongRunsCover80To335Pixels) {
     for (int kind = 0; kind < 3; ++kind) {
       mem.fill(c.lin, 0, kScreen);
       Bytes run = kind == 0 ? copy_run(Bytes(static_cast<size_t>(cs.n), 9), true)
-                  : kind == 1 ? fill_run(static_cast<uint32_t>(cs.n), 9, true)
-                              : skip_run(static_cast<uint32_t>(cs.n), true);
+          : kind == 1       ? fill_run(static_cast<uint32_t>(cs.n), 9, true)
+                            : skip_run(static_cast<uint32_t>(cs.n), true);
       ASSERT_EQ(run[1], cs.m);
       draw(pksc(320, 1, {cat({run, copy_run({0xEE})})}), 0, 0);
       // Offsets are linear: a run past column 319 goes on in the next row.
-      for (int i = 0; i < cs.n; ++i) ASSERT_EQ(at(i % 320, i / 320), kind == 2 ? 0 : 9) << cs.n << " kind " << kind;
+      for (int i = 0; i < cs.n; ++i)
+        ASSERT_EQ(at(i % 320, i / 320), kind == 2 ? 0 : 9) << cs.n << " kind " << kind;
       EXPECT_EQ(at(cs.n % 320, cs.n / 320), 0xEE) << cs.n << " kind " << kind;
     }
   }
@@ -205,7 +209,7 @@ TEST_F(DecodeFrame, RejectedHeadersAndFactorsDrawNothing) {
     const Bytes* image;
     int16_t num, den;
   };
-  const Case cases[] = {{&bad_magic, 1, 1}, {&good, 0, 1}, {&good, 1, 0}, {&good, 3, 2},
+  const Case cases[] = {{&bad_magic, 1, 1}, {&good, 0, 1},   {&good, 1, 0},   {&good, 3, 2},
                         {&good, -3, 2},     {&good, 2, 402}, {&good, 1, 201}, {&good, 0, 0}};
   for (const Case& cs : cases) {
     mem.fill(c.lin, 5, kScreen);
@@ -294,7 +298,9 @@ TEST_F(DecodeFrame, ReducedFillsAndSkipsCountWholeMaskPeriods) {
   // at y + 1. Its 334-pixel fill keeps 111 x 2 columns and drops column 333; the copy's
   // columns 334 and 335 are kept, 336 dropped; the skip over 337..341 passes 4 kept columns;
   // of the last copy, column 342 is dropped and 343 kept.
-  draw(pksc(320, 2, {fill_run(5, 1), cat({fill_run(334, 6, true), copy_run({1, 2, 3}), skip_run(5), copy_run({8, 9})})}),
+  draw(pksc(320, 2,
+            {fill_run(5, 1),
+             cat({fill_run(334, 6, true), copy_run({1, 2, 3}), skip_run(5), copy_run({8, 9})})}),
        0, 0, 2, 3);
   const uint32_t row = c.lin + 320;
   for (uint32_t i = 0; i < 222; ++i) ASSERT_EQ(mem.read8(row + i), 6) << i;
@@ -310,7 +316,8 @@ TEST_F(DecodeFrame, ReducedFillsAndSkipsCountWholeMaskPeriods) {
 // many reductions.
 TEST_F(DecodeFrame, DrawsRandomImagesAsTheReferenceDoes) {
   std::mt19937 rng(1234);
-  const int16_t fractions[][2] = {{1, 1}, {1, 2}, {2, 3}, {3, 4}, {1, 35}, {17, 35}, {34, 35}, {5, 7}, {199, 200}, {1, 200}};
+  const int16_t fractions[][2] = {{1, 1},   {1, 2},   {2, 3}, {3, 4},     {1, 35},
+                                  {17, 35}, {34, 35}, {5, 7}, {199, 200}, {1, 200}};
   for (int iter = 0; iter < 160; ++iter) {
     const auto w = static_cast<uint16_t>(std::uniform_int_distribution<int>(1, 320)(rng));
     const auto h = static_cast<uint16_t>(std::uniform_int_distribution<int>(1, 199)(rng));
@@ -341,8 +348,8 @@ TEST_F(DecodeFrame, DrawsRandomImagesAsTheReferenceDoes) {
     draw(enc, x, y, num, den);
     Bytes want = background;
     reference_draw(want, img, transparent, {x, y, num, den});
-    ASSERT_EQ(drawn(), want) << "iteration " << iter << ": " << w << "x" << h << " at " << x << "," << y << " "
-                             << num << "/" << den;
+    ASSERT_EQ(drawn(), want) << "iteration " << iter << ": " << w << "x" << h << " at " << x << "," << y
+                             << " " << num << "/" << den;
     ASSERT_TRUE(guards_intact(c));
   }
 }
@@ -369,7 +376,8 @@ TEST_F(DecodeFrame, DecodingStopsAtTheEndOfTheImageSegment) {
   // bytes hold opcodes that would fill the screen if reading wrapped around.
   const uint16_t seg = static_cast<uint16_t>(put(Bytes(0x10000, 0)).seg);
   Bytes tail = {'P', 'K', 'S', 'C', 0x03, 0x00, 0x61, 0x09};
-  mem.copy_in(pc::FarPtr{seg, static_cast<uint16_t>(0x10000 - tail.size())}.linear(), tail.data(), tail.size());
+  mem.copy_in(pc::FarPtr{seg, static_cast<uint16_t>(0x10000 - tail.size())}.linear(), tail.data(),
+              tail.size());
   Bytes head = {0x01, 0xFF, 0x07, 0x01, 0xFF, 0x07};
   mem.copy_in(pc::FarPtr{seg, 0}.linear(), head.data(), head.size());
   const pc::FarPtr image{seg, static_cast<uint16_t>(0x10000 - tail.size())};

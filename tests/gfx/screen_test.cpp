@@ -58,8 +58,9 @@ TEST_F(Screen, RestoreRectCopiesExactlyItsRows) {
   };
   for (const Case& c : cases) {
     mem.fill(kVideo, 0, 0x10000);
-    zolk::restore_rect(p, static_cast<uint16_t>(c.sx), static_cast<uint16_t>(c.sy), static_cast<uint16_t>(c.w),
-                       static_cast<uint16_t>(c.h), static_cast<uint16_t>(c.sx), static_cast<uint16_t>(c.sy));
+    zolk::restore_rect(p, static_cast<uint16_t>(c.sx), static_cast<uint16_t>(c.sy),
+                       static_cast<uint16_t>(c.w), static_cast<uint16_t>(c.h), static_cast<uint16_t>(c.sx),
+                       static_cast<uint16_t>(c.sy));
     const auto got = changed();
     ASSERT_EQ(got, c.want) << c.sx << "," << c.sy << " " << c.w << "x" << c.h;
     for (uint32_t o : got) ASSERT_EQ(mem.read8(kVideo + o), pattern[o]);
@@ -69,8 +70,9 @@ TEST_F(Screen, RestoreRectCopiesExactlyItsRows) {
 
 TEST_F(Screen, CopyRectTakesSeparatePositionsAndStopsAtEitherBuffersEnd) {
   zolk::copy_rect(p, 0xA000, off.seg, 5, 6, 3, 2, 100, 150);
-  EXPECT_EQ(changed(), (std::vector<uint32_t>{150 * 320 + 100, 150 * 320 + 101, 150 * 320 + 102, 151 * 320 + 100,
-                                              151 * 320 + 101, 151 * 320 + 102}));
+  EXPECT_EQ(changed(),
+            (std::vector<uint32_t>{150 * 320 + 100, 150 * 320 + 101, 150 * 320 + 102, 151 * 320 + 100,
+                                   151 * 320 + 101, 151 * 320 + 102}));
   EXPECT_EQ(mem.read8(kVideo + 151 * 320 + 101), pattern[7 * 320 + 6]);
   // The destination's end cuts the run and stops further rows, whatever the source says.
   mem.fill(kVideo, 0, 0x10000);
@@ -120,7 +122,8 @@ TEST_F(Screen, SetPaletteReachesTheVgaDac) {
   zolk::set_palette(p, 248, put(grey), 8);
   const pc::Palette768& after = pm.machine.vga().dac();
   for (int i = 0; i < 768; ++i) {
-    const uint8_t want = i >= 248 * 3 ? grey[static_cast<size_t>(i - 248 * 3)] : before[static_cast<size_t>(i)];
+    const uint8_t want =
+        i >= 248 * 3 ? grey[static_cast<size_t>(i - 248 * 3)] : before[static_cast<size_t>(i)];
     ASSERT_EQ(after[static_cast<size_t>(i)], want) << i;
   }
 }

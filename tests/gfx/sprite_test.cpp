@@ -1,5 +1,5 @@
-#include "gfx/pksc.h"
 #include "gfx/sprite.h"
+#include "gfx/pksc.h"
 #include "gfx_fixture.h"
 #include "media/pksc_encoder.h"
 
@@ -16,8 +16,8 @@ struct DrawSprite : GfxTest {
   void draw(const Bytes& image, int x, int y, int16_t num = 1, int16_t den = 1, Rect r = {}) {
     const pc::FarPtr block = put(image);
     zolk::draw_sprite(p.mem(), block, static_cast<uint16_t>(x), static_cast<uint16_t>(y), num, den,
-                      static_cast<uint16_t>(r.left), static_cast<uint16_t>(r.right), static_cast<uint16_t>(r.top),
-                      static_cast<uint16_t>(r.bottom), c.seg);
+                      static_cast<uint16_t>(r.left), static_cast<uint16_t>(r.right),
+                      static_cast<uint16_t>(r.top), static_cast<uint16_t>(r.bottom), c.seg);
     zolk::para_free(p, block);
   }
   // The columns and rows that hold drawn (non-zero) pixels.
@@ -121,9 +121,9 @@ TEST_F(DrawSprite, DrawsTheReferenceCutToTheRectangle) {
     draw(enc, x, y, num, den, r);
     Bytes want = background;
     reference_draw(want, img, transparent, {x, y, num, den}, r.left, r.right, r.top, r.bottom);
-    ASSERT_EQ(screen(c), want) << "iteration " << iter << ": " << w << "x" << h << " at " << x << "," << y << " "
-                               << num << "/" << den << " clip " << r.left << ".." << r.right << " x " << r.top
-                               << ".." << r.bottom;
+    ASSERT_EQ(screen(c), want) << "iteration " << iter << ": " << w << "x" << h << " at " << x << "," << y
+                               << " " << num << "/" << den << " clip " << r.left << ".." << r.right << " x "
+                               << r.top << ".." << r.bottom;
   }
 }
 
@@ -135,7 +135,8 @@ TEST_F(DrawSprite, RejectedHeadersAndFactorsDrawNothing) {
     const Bytes* image;
     int16_t num, den;
   };
-  for (const Case& cs : {Case{&bad, 1, 1}, Case{&img, 0, 1}, Case{&img, 1, 0}, Case{&img, 3, 2}, Case{&img, 2, 402}}) {
+  for (const Case& cs :
+       {Case{&bad, 1, 1}, Case{&img, 0, 1}, Case{&img, 1, 0}, Case{&img, 3, 2}, Case{&img, 2, 402}}) {
     draw(*cs.image, 50, 50, cs.num, cs.den);
     EXPECT_EQ(extent().count, 0) << cs.num << "/" << cs.den;
   }

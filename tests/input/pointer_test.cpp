@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "support/program_fixture.h"
 #include "pc/mouse_driver.h"
+#include "support/program_fixture.h"
 
 namespace zolk {
 namespace {
@@ -62,10 +62,10 @@ TEST_F(PointerTest, StartupWithoutADriverLeavesTheStateAtZero) {
 TEST_F(PointerTest, UnitsConvertBothWays) {
   struct Case {
     uint8_t pixel_units;
-    int16_t set_x, set_y;          // pointer_set_pos
+    int16_t set_x, set_y;            // pointer_set_pos
     int16_t want_drv_x, want_drv_y;  // what the driver got
-    int16_t event_x, event_y;      // a mouse report in driver units
-    int16_t want_x, want_y;        // MouseState afterwards
+    int16_t event_x, event_y;        // a mouse report in driver units
+    int16_t want_x, want_y;          // MouseState afterwards
   };
   const Case cases[] = {
       {0, 10, 5, 80, 40, 83, 47, 10, 5},
@@ -149,7 +149,10 @@ TEST_F(PointerTest, TheCallbackGetsTheEventInCurrentUnits) {
   };
   std::vector<Seen> seen;
   pc::FarPtr recorder = p().rt.define_routine(
-      [&seen](pc::Regs& r) { seen.push_back({r.ax, r.bx, r.cx, r.dx}); }, "recorder");
+      [&seen](pc::Regs& r) {
+        seen.push_back({r.ax, r.bx, r.cx, r.dx});
+      },
+      "recorder");
   pointer_set_callback(p(), recorder);
   EXPECT_EQ(p().pointer.event_callback, recorder);
   driver().move_to(83, 47);

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/program_fixture.h"
 #include "input/pointer.h"
 #include "pc/mouse_driver.h"
+#include "support/program_fixture.h"
 
 namespace zolk {
 namespace {
@@ -39,8 +39,8 @@ TEST(SteerPointer, CursorKeysStepOnlyStrictlyInsideTheLimits) {
     pointer_startup(p);
     pointer_set_range(p, 0, 0, 320, 200);
     for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << "key " << std::hex << c.key << std::dec << " at " << c.x
-                                      << "," << c.y << (mouse ? " with" : " without") << " mouse");
+      SCOPED_TRACE(testing::Message() << "key " << std::hex << c.key << std::dec << " at " << c.x << ","
+                                      << c.y << (mouse ? " with" : " without") << " mouse");
       p.mouse.x = c.x;
       p.mouse.y = c.y;
       EXPECT_EQ(steer_pointer(p, c.key), 0);
@@ -101,8 +101,8 @@ TEST(SteerPointer, EscIsReportedAndOtherKeysChangeNothing) {
   pointer_startup(p);
   p.mouse.x = 100;
   p.mouse.y = 100;
-  for (uint16_t key : {key_word::kEsc, uint16_t{0x0020}, uint16_t{0x4B4B}, uint16_t{0x0048},
-                       uint16_t{0x4700}, uint16_t{0x0000}}) {
+  for (uint16_t key : {key_word::kEsc, uint16_t{0x0020}, uint16_t{0x4B4B}, uint16_t{0x0048}, uint16_t{0x4700},
+                       uint16_t{0x0000}}) {
     SCOPED_TRACE(key);
     EXPECT_EQ(steer_pointer(p, key), key == key_word::kEsc ? 1 : 0);
     EXPECT_EQ(p.mouse.x, 100);

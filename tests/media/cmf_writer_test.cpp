@@ -46,22 +46,22 @@ TEST(CmfWriter, WritesHeaderInstrumentsAndMusic) {
   const size_t ins = word_at(f, 0x06);
   EXPECT_EQ(ins, 0x28 + 6u);
   const auto rec = b.record();
-  EXPECT_EQ(std::vector<uint8_t>(f.begin() + static_cast<long>(ins) + 16, f.begin() + static_cast<long>(ins) + 32),
-            std::vector<uint8_t>(rec.begin(), rec.end()));
+  EXPECT_EQ(
+      std::vector<uint8_t>(f.begin() + static_cast<long>(ins) + 16, f.begin() + static_cast<long>(ins) + 32),
+      std::vector<uint8_t>(rec.begin(), rec.end()));
   EXPECT_EQ(rec[0], 0x31);
   EXPECT_EQ(rec[10], 0x0B);
 
   const size_t music = word_at(f, 0x08);
   EXPECT_EQ(music, ins + 32);
   const std::vector<uint8_t> expected = {
-      0x00, 0xC2, 0x01,        // program change first
-      0x00, 0x92, 60, 100,     // note on
-      0x0A, 0x99, 40, 127,     // tick 10
-      0x05, 0x99, 40, 0,       // tick 15: ends with velocity 0
-      0x0F, 0x92, 60, 0,       // tick 30: the end of one note comes before the next one starts
-      0x00, 0x92, 62, 90,
-      0x0A, 0x92, 62, 0,       // tick 40
-      0x00, 0xFF, 0x2F, 0x00,  // end of track
+      0x00, 0xC2, 0x01,       // program change first
+      0x00, 0x92, 60,   100,  // note on
+      0x0A, 0x99, 40,   127,  // tick 10
+      0x05, 0x99, 40,   0,    // tick 15: ends with velocity 0
+      0x0F, 0x92, 60,   0,    // tick 30: the end of one note comes before the next one starts
+      0x00, 0x92, 62,   90,   0x0A, 0x92, 62, 0,  // tick 40
+      0x00, 0xFF, 0x2F, 0x00,                     // end of track
   };
   EXPECT_EQ(std::vector<uint8_t>(f.begin() + static_cast<long>(music), f.end()), expected);
 }
@@ -73,8 +73,8 @@ TEST(CmfWriter, LongDeltasUseVariableLengthNumbersAndTheTrackEndsWhereAsked) {
   s.length_ticks = 20000;
   const std::vector<uint8_t> f = media::write_cmf(s);
   // 200 = 1 << 7 | 48h, 16384 = 1 << 14, 20000 - 16584 = 3416 = 1Ah << 7 | 58h.
-  const std::vector<uint8_t> want = {0x81, 0x48, 0x90, 60, 1, 0x81, 0x80, 0x00, 0x90, 60, 0,
-                                     0x9A, 0x58, 0xFF, 0x2F, 0x00};
+  const std::vector<uint8_t> want = {0x81, 0x48, 0x90, 60,   1,    0x81, 0x80, 0x00,
+                                     0x90, 60,   0,    0x9A, 0x58, 0xFF, 0x2F, 0x00};
   EXPECT_EQ(std::vector<uint8_t>(f.begin() + word_at(f, 0x08), f.end()), want);
 }
 
@@ -87,11 +87,24 @@ TEST(CmfWriter, RefusesWhatTheFormatCannotHold) {
   } cases[] = {
       {"no instruments", [](media::CmfSong& s) { s.instruments.clear(); }},
       {"tick rate 0", [](media::CmfSong& s) { s.ticks_per_second = 0; }},
-      {"channel 16", [](media::CmfSong& s) { s.notes.push_back({0, 1, 16, 60, 100}); }},
-      {"key 128", [](media::CmfSong& s) { s.notes.push_back({0, 1, 0, 128, 100}); }},
-      {"velocity 0", [](media::CmfSong& s) { s.notes.push_back({0, 1, 0, 60, 0}); }},
-      {"missing instrument", [](media::CmfSong& s) { s.programs.push_back({0, 0, 1}); }},
-      {"too long", [](media::CmfSong& s) {
+      {"channel 16",
+       [](media::CmfSong& s) {
+         s.notes.push_back({0, 1, 16, 60, 100});
+       }},
+      {"key 128",
+       [](media::CmfSong& s) {
+         s.notes.push_back({0, 1, 0, 128, 100});
+       }},
+      {"velocity 0",
+       [](media::CmfSong& s) {
+         s.notes.push_back({0, 1, 0, 60, 0});
+       }},
+      {"missing instrument",
+       [](media::CmfSong& s) {
+         s.programs.push_back({0, 0, 1});
+       }},
+      {"too long",
+       [](media::CmfSong& s) {
          for (uint32_t i = 0; i < 9000; ++i) s.notes.push_back({i * 1000, 500, 0, 60, 100});
        }},
   };

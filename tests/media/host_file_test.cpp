@@ -18,7 +18,9 @@ std::string contents(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-size_t entries(const fs::path& dir) { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {})); }
+size_t entries(const fs::path& dir) {
+  return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {}));
+}
 
 TEST(HostFile, AnOutputAppearsOnlyWhenCommittedAndReplacesTheOldOne) {
   testing_support::TempDir dir;
@@ -46,7 +48,8 @@ TEST(HostFile, RefusesLinksExistingFilesWhenAskedAndNonFileInputs) {
   fs::create_symlink(precious, link);
   const uint8_t byte = 1;
   EXPECT_THROW(media::write_output_file(link.string(), {&byte, 1}), media::FileError);
-  EXPECT_THROW(media::write_output_file(precious.string(), {&byte, 1}, media::Existing::Refuse), media::FileError);
+  EXPECT_THROW(media::write_output_file(precious.string(), {&byte, 1}, media::Existing::Refuse),
+               media::FileError);
   EXPECT_THROW(media::write_output_file(dir.path().string(), {&byte, 1}), media::FileError);
   EXPECT_EQ(contents(precious), "keep");
   EXPECT_EQ(entries(dir.path()), 2u);

@@ -23,7 +23,8 @@ TEST(PackBomb, SharedNameBlocksAreRefusedBeforeTheyExpand) {
     const auto bomb = media::pack_bomb(c.spec);
     EXPECT_THROW(media::read_pack(bomb), media::PackTooLarge) << c.what;
     testing_support::TempDir dest;
-    EXPECT_THROW(media::extract_pack(bomb, dest.path(), media::default_pack_limit(bomb.size())), media::PackTooLarge)
+    EXPECT_THROW(media::extract_pack(bomb, dest.path(), media::default_pack_limit(bomb.size())),
+                 media::PackTooLarge)
         << c.what;
     EXPECT_TRUE(std::filesystem::is_empty(dest.path())) << c.what << ": written before it was refused";
   }

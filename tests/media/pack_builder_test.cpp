@@ -133,7 +133,7 @@ TEST(PackBuilder, WritesTheFormatByteForByte) {
   const std::vector<uint8_t> head = {'R', 'E', 'S', 'D', 'T', 'I', 'N', 0x1A};
   ASSERT_GE(pack.size(), 12u);
   EXPECT_TRUE(std::equal(head.begin(), head.end(), pack.begin()));
-  std::vector<uint8_t> want_members = {0, 0, 0, 0};  // readme at 12 (length 0), pad
+  std::vector<uint8_t> want_members = {0, 0, 0, 0};    // readme at 12 (length 0), pad
   want_members.insert(want_members.end(), {5, 0, 0});  // v2intro1 at 16
   auto one = bytes_of("1", 5);
   want_members.insert(want_members.end(), one.begin(), one.end());
@@ -145,13 +145,13 @@ TEST(PackBuilder, WritesTheFormatByteForByte) {
             (std::vector<uint8_t>{static_cast<uint8_t>(d), 0, 0, 0}));
   EXPECT_EQ(std::vector<uint8_t>(pack.begin() + 12, pack.begin() + d), want_members);
   const std::vector<uint8_t> want_dir = {
-      2, 0, 0, 0, 0, 'a', 'n', 'i',          // NE, "" and "ani"
-      11, 0, 1, 0, 8, 'i', 'n', 't', 'r', 'o', 'g', 'r', 'a',  // SN, ND, "introgra"
-      5, 0, 2, 0, 0, 1, 1,                   // SP, NP, the game directory, introgra (1)
-      36, 0, 1, 0, 47, 0, 2, 0,              // blocks: root at 36 (parts 1-7), introgra
-      7, 'r', 'e', 'a', 'd', 'm', 'e', 0, 6, 0, 0,  // plain, q = 12 / 2
-      9, 'v', '2', 'i', 'n', 't', 'r', 'o', '1', 1, 8, 0, 0,
-      3, 7, '2', 1, 12, 0, 0,                // front-compressed: 7 characters taken over
+      2,  0,   0,   0,   0,   'a', 'n', 'i',                           // NE, "" and "ani"
+      11, 0,   1,   0,   8,   'i', 'n', 't', 'r', 'o', 'g', 'r', 'a',  // SN, ND, "introgra"
+      5,  0,   2,   0,   0,   1,   1,                      // SP, NP, the game directory, introgra (1)
+      36, 0,   1,   0,   47,  0,   2,   0,                 // blocks: root at 36 (parts 1-7), introgra
+      7,  'r', 'e', 'a', 'd', 'm', 'e', 0,   6,   0,   0,  // plain, q = 12 / 2
+      9,  'v', '2', 'i', 'n', 't', 'r', 'o', '1', 1,   8,   0,   0,
+      3,  7,   '2', 1,   12,  0,   0,  // front-compressed: 7 characters taken over
   };
   EXPECT_EQ(std::vector<uint8_t>(pack.begin() + d, pack.end()), want_dir);
 }
@@ -178,16 +178,27 @@ TEST(PackBuilder, CreateListExtractReproducesTrees) {
     std::vector<std::string> empty_dirs;
   };
   std::vector<Shape> shapes = {
-      {"intro media", {{"introgra/v2intro1.ani", 5000}, {"songs/v2intro.cmf", 300}, {"samples/intro.voc", 9000},
-                       {"zolkvar.dat", 10}, {"readme", 0}}, {}},
-      {"deep", {{"a/b/c/d/e/f/g/h/i/j/leaf.x", 3}, {"a/b/c/mid", 0}, {"a/top.xy", 1}}, {"a/b/c/d/e/f/g/h/i/j/k"}},
+      {"intro media",
+       {{"introgra/v2intro1.ani", 5000},
+        {"songs/v2intro.cmf", 300},
+        {"samples/intro.voc", 9000},
+        {"zolkvar.dat", 10},
+        {"readme", 0}},
+       {}},
+      {"deep",
+       {{"a/b/c/d/e/f/g/h/i/j/leaf.x", 3}, {"a/b/c/mid", 0}, {"a/top.xy", 1}},
+       {"a/b/c/d/e/f/g/h/i/j/k"}},
       {"empty", {}, {}},
       {"only empty dirs", {}, {"x", "x/y", "z"}},
   };
   Shape crowded{"hundreds in one directory", {}, {}};
   for (int i = 0; i < 600; ++i) {
     char name[16];
-    std::snprintf(name, sizeof name, "f%03d%s", i, i % 4 == 0 ? "" : i % 4 == 1 ? ".a" : i % 4 == 2 ? ".bc" : ".def");
+    std::snprintf(name, sizeof name, "f%03d%s", i,
+                  i % 4 == 0       ? ""
+                      : i % 4 == 1 ? ".a"
+                      : i % 4 == 2 ? ".bc"
+                                   : ".def");
     crowded.files.push_back({std::string("big/") + name, static_cast<size_t>(i % 7)});
   }
   shapes.push_back(crowded);

@@ -1,7 +1,7 @@
+#include "media/pic_encoder.h"
 #include "gfx/gfx_fixture.h"
 #include "gfx/pic_stream.h"
 #include "gfx/picture.h"
-#include "media/pic_encoder.h"
 #include "pc/vga.h"
 
 namespace {
@@ -51,7 +51,8 @@ Bytes random_data(std::mt19937& rng, size_t n) {
 TEST(PicStreamEncoder, RoundTripsThroughTheDecompressorForEveryCodeSetSize) {
   std::mt19937 rng(17);
   for (int iter = 0; iter < 120; ++iter) {
-    const size_t n = iter % 10 == 0 ? 64000 : static_cast<size_t>(std::uniform_int_distribution<int>(0, 5000)(rng));
+    const size_t n =
+        iter % 10 == 0 ? 64000 : static_cast<size_t>(std::uniform_int_distribution<int>(0, 5000)(rng));
     const Bytes data = random_data(rng, n);
     const size_t count = iter % 3 == 0 ? 4 : iter % 3 == 1 ? 8 : 20;
     // Rarest values, or arbitrary ones that the data is full of.

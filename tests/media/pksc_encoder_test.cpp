@@ -1,8 +1,8 @@
 #include <functional>
 
+#include "gfx/gfx_fixture.h"
 #include "gfx/pksc.h"
 #include "gfx/sprite.h"
-#include "gfx/gfx_fixture.h"
 #include "media/pksc_encoder.h"
 #include "media/sprite_sheet.h"
 
@@ -37,10 +37,12 @@ std::vector<std::pair<uint8_t, uint32_t>> row_opcodes(const Bytes& enc) {
 
 TEST_F(PkscEncoder, RandomImagesRoundTrip) {
   std::mt19937 rng(11);
-  const std::pair<int, int> sizes[] = {{1, 1}, {320, 1}, {1, 200}, {16, 16}, {80, 3}, {81, 2}, {255, 7}, {320, 112}, {333 - 13, 150}};
+  const std::pair<int, int> sizes[] = {{1, 1},  {320, 1}, {1, 200},   {16, 16},       {80, 3},
+                                       {81, 2}, {255, 7}, {320, 112}, {333 - 13, 150}};
   for (int iter = 0; iter < 90; ++iter) {
     const auto& s = sizes[iter % 9];
-    IndexedImage img = random_image(rng, static_cast<uint16_t>(s.first), static_cast<uint16_t>(s.second), iter % 3);
+    IndexedImage img =
+        random_image(rng, static_cast<uint16_t>(s.first), static_cast<uint16_t>(s.second), iter % 3);
     std::optional<uint8_t> transparent;
     if (iter % 4 >= 2) transparent = img.pixels[img.pixels.size() / 3];
     const Bytes enc = media::encode_pksc(img, {.transparent = transparent});
@@ -68,12 +70,15 @@ TEST_F(PkscEncoder, DeltaFramesOverTheirPredecessorsRoundTrip) {
     IndexedImage next = frame;
     // Change a few rectangles, sometimes to the colour already there.
     for (int r = std::uniform_int_distribution<int>(0, 6)(rng); r > 0; --r) {
-      const int x0 = std::uniform_int_distribution<int>(0, 319)(rng), y0 = std::uniform_int_distribution<int>(0, 111)(rng);
-      const int w = std::uniform_int_distribution<int>(1, 60)(rng), h = std::uniform_int_distribution<int>(1, 30)(rng);
+      const int x0 = std::uniform_int_distribution<int>(0, 319)(rng),
+                y0 = std::uniform_int_distribution<int>(0, 111)(rng);
+      const int w = std::uniform_int_distribution<int>(1, 60)(rng),
+                h = std::uniform_int_distribution<int>(1, 30)(rng);
       const auto v = static_cast<uint8_t>(rng());
       for (int y = y0; y < std::min(112, y0 + h); ++y)
         for (int x = x0; x < std::min(320, x0 + w); ++x)
-          next.at(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) = k % 5 == 0 ? static_cast<uint8_t>(rng()) : v;
+          next.at(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) =
+              k % 5 == 0 ? static_cast<uint8_t>(rng()) : v;
     }
     const Bytes enc = media::encode_pksc(next, {.transparent = std::nullopt, .previous = &frame});
     deltas += enc.size();
@@ -151,7 +156,9 @@ TEST_F(PkscEncoder, RunFormsAndRowOpcodes) {
   };
   const Case cases[] = {
       {"80 equal pixels: one short fill", line(std::vector<uint8_t>(80, 7)), {0x03, 0x02, 0xAF, 7, 0x08}},
-      {"320 equal pixels: one long fill", line(std::vector<uint8_t>(320, 7)), {0x03, 0x03, 0x01, 240, 7, 0x08}},
+      {"320 equal pixels: one long fill",
+       line(std::vector<uint8_t>(320, 7)),
+       {0x03, 0x03, 0x01, 240, 7, 0x08}},
       {"an empty last row is left out", IndexedImage(4, 3, 0), {0x08}},
   };
   for (const Case& cs : cases) {
@@ -197,7 +204,8 @@ TEST_F(PkscEncoder, SpriteSheetIndexesItsImages) {
   std::vector<Bytes> images;
   std::vector<IndexedImage> sources;
   for (int i = 0; i < 12; ++i) {
-    sources.push_back(random_image(rng, static_cast<uint16_t>(1 + i * 9), static_cast<uint16_t>(1 + i * 5), 1 + i % 2));
+    sources.push_back(
+        random_image(rng, static_cast<uint16_t>(1 + i * 9), static_cast<uint16_t>(1 + i * 5), 1 + i % 2));
     images.push_back(media::encode_pksc(sources.back(), {.transparent = 0}));
   }
   const Bytes sheet = media::build_sprite_sheet(images);
@@ -225,12 +233,14 @@ TEST_F(PkscEncoder, AnimationPlaysBackItsFrames) {
   std::vector<IndexedImage> frames = {random_image(rng, 320, 112, 1)};
   for (int k = 1; k < 8; ++k) {
     IndexedImage f = frames.back();
-    for (int i = 0; i < 2000; ++i) f.pixels[static_cast<size_t>(rng()) % f.pixels.size()] = static_cast<uint8_t>(rng());
+    for (int i = 0; i < 2000; ++i)
+      f.pixels[static_cast<size_t>(rng()) % f.pixels.size()] = static_cast<uint8_t>(rng());
     frames.push_back(f);
   }
   std::vector<Bytes> encoded;
   for (size_t k = 0; k < frames.size(); ++k)
-    encoded.push_back(media::encode_pksc(frames[k], {.transparent = std::nullopt, .previous = k ? &frames[k - 1] : nullptr}));
+    encoded.push_back(media::encode_pksc(
+        frames[k], {.transparent = std::nullopt, .previous = k ? &frames[k - 1] : nullptr}));
   const Bytes ani = media::build_ani(pal, encoded);
   const media::AniContents back = media::read_ani(ani);
   EXPECT_EQ(back.palette, pal);
@@ -242,9 +252,11 @@ TEST_F(PkscEncoder, AnimationPlaysBackItsFrames) {
   load(c, Bytes(kScreen, 0));
   for (uint32_t k = 1; k + 1 < n; ++k) {
     const uint32_t at = block.linear() + mem.read32(block + static_cast<int>(4 * k));
-    zolk::decode_frame(p.mem(), {static_cast<uint16_t>(at >> 4), static_cast<uint16_t>(at & 15)}, 0, 32, 1, 1, c.seg);
+    zolk::decode_frame(p.mem(), {static_cast<uint16_t>(at >> 4), static_cast<uint16_t>(at & 15)}, 0, 32, 1, 1,
+                       c.seg);
     const Bytes s = screen(c);
-    ASSERT_TRUE(std::equal(frames[k - 1].pixels.begin(), frames[k - 1].pixels.end(), s.begin() + 32 * 320)) << k;
+    ASSERT_TRUE(std::equal(frames[k - 1].pixels.begin(), frames[k - 1].pixels.end(), s.begin() + 32 * 320))
+        << k;
   }
   Bytes pal_in_file(768);
   mem.copy_out(block.linear() + 4 * n, pal_in_file.data(), 768);

@@ -25,7 +25,8 @@ Source make(int seed, int n, uint16_t w = 32, uint16_t h = 32) {
     s.palette[3 * i + 1] = static_cast<uint8_t>((c / 64) % 64);
     s.palette[3 * i + 2] = static_cast<uint8_t>((c * 7) % 64);
   }
-  for (size_t p = 0; p < s.image.pixels.size(); ++p) s.image.pixels[p] = static_cast<uint8_t>(p % static_cast<size_t>(n));
+  for (size_t p = 0; p < s.image.pixels.size(); ++p)
+    s.image.pixels[p] = static_cast<uint8_t>(p % static_cast<size_t>(n));
   return s;
 }
 
@@ -46,7 +47,8 @@ TEST(SharedPalette, UnionOfDifferentPalettesIsExactWithEntryZeroBlack) {
 
 TEST(SharedPalette, PastTwoHundredFiftySixColoursTheReductionIsDeterministicAndClose) {
   Source a = make(1, 200, 64, 64), b = make(300, 200, 64, 64);
-  const std::vector<media::PaletteSource> sources = {{&a.image, &a.palette, "a"}, {&b.image, &b.palette, "b"}};
+  const std::vector<media::PaletteSource> sources = {{&a.image, &a.palette, "a"},
+                                                     {&b.image, &b.palette, "b"}};
   const auto once = media::share_palette(sources), again = media::share_palette(sources);
   EXPECT_EQ(once.palette, again.palette);
   EXPECT_EQ(once.images, again.images);

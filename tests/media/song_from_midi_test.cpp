@@ -79,7 +79,7 @@ TEST(SongFromMidi, TimesFollowTheTempoMapInSongTicks) {
 TEST(SongFromMidi, TenNotesAtOnceStealTheVoiceOfTheOldestAndChordsSpreadOverVoices) {
   MidiTrack t;
   for (uint8_t k = 0; k < 9; ++k) t.event(0, {0x90, static_cast<uint8_t>(60 + k), 90});
-  t.event(96, {0x91, 40, 90});     // a tenth note on another channel, a beat later
+  t.event(96, {0x91, 40, 90});  // a tenth note on another channel, a beat later
   t.event(96, {0x81, 40, 0});
   for (uint8_t k = 0; k < 9; ++k) t.event(0, {0x80, static_cast<uint8_t>(60 + k), 0});
   media::SongReport r;
@@ -141,9 +141,12 @@ TEST(FmBank, ReadsIbkAndSbiAndRefusesOtherFiles) {
 TEST(FmBank, BuiltInBankGivesEveryFamilyItsOwnSound) {
   const auto bank = media::builtin_fm_bank();
   for (int f = 0; f < 16; ++f) {
-    EXPECT_EQ(bank.programs[static_cast<size_t>(8 * f)].record(), bank.programs[static_cast<size_t>(8 * f + 7)].record());
+    EXPECT_EQ(bank.programs[static_cast<size_t>(8 * f)].record(),
+              bank.programs[static_cast<size_t>(8 * f + 7)].record());
     if (f) {
-      EXPECT_NE(bank.programs[static_cast<size_t>(8 * f)].record(), bank.programs[static_cast<size_t>(8 * f - 8)].record()) << f;
+      EXPECT_NE(bank.programs[static_cast<size_t>(8 * f)].record(),
+                bank.programs[static_cast<size_t>(8 * f - 8)].record())
+          << f;
     }
   }
 }

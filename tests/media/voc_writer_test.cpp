@@ -25,17 +25,26 @@ TEST(VocWriter, EveryBlockAsTheFormatLaysItOut) {
     Bytes blocks;
     Bytes expected;
   } cases[] = {
-      {"sound", blocks_of(media::VocBuilder().sound({1, 2, 3}, 131).finish()), {1, 5, 0, 0, 131, 0, 1, 2, 3, 0}},
+      {"sound",
+       blocks_of(media::VocBuilder().sound({1, 2, 3}, 131).finish()),
+       {1, 5, 0, 0, 131, 0, 1, 2, 3, 0}},
       {"continuation", blocks_of(media::VocBuilder().continuation({9, 8}).finish()), {2, 2, 0, 0, 9, 8, 0}},
-      {"silence", blocks_of(media::VocBuilder().silence(0x1235, 156).finish()), {3, 3, 0, 0, 0x34, 0x12, 156, 0}},
+      {"silence",
+       blocks_of(media::VocBuilder().silence(0x1235, 156).finish()),
+       {3, 3, 0, 0, 0x34, 0x12, 156, 0}},
       {"marker", blocks_of(media::VocBuilder().marker(0x0102).finish()), {4, 2, 0, 0, 2, 1, 0}},
       {"text", blocks_of(media::VocBuilder().text("ab").finish()), {5, 3, 0, 0, 'a', 'b', 0, 0}},
-      {"repeat", blocks_of(media::VocBuilder().repeat_start(0xFFFF).repeat_end().finish()),
+      {"repeat",
+       blocks_of(media::VocBuilder().repeat_start(0xFFFF).repeat_end().finish()),
        {6, 2, 0, 0, 0xFF, 0xFF, 7, 0, 0, 0, 0}},
-      {"extended", blocks_of(media::VocBuilder().extended(0x8300, 0, 1).finish()), {8, 4, 0, 0, 0x00, 0x83, 0, 1, 0}},
-      {"new format", blocks_of(media::VocBuilder().new_format({7}, 22050, 8, 1, 0).finish()),
+      {"extended",
+       blocks_of(media::VocBuilder().extended(0x8300, 0, 1).finish()),
+       {8, 4, 0, 0, 0x00, 0x83, 0, 1, 0}},
+      {"new format",
+       blocks_of(media::VocBuilder().new_format({7}, 22050, 8, 1, 0).finish()),
        {9, 13, 0, 0, 0x22, 0x56, 0, 0, 8, 1, 0, 0, 0, 0, 0, 0, 7, 0}},
-      {"raw with a length of its own", blocks_of(media::VocBuilder().raw_block(1, {5}, 0x123456).finish(false)),
+      {"raw with a length of its own",
+       blocks_of(media::VocBuilder().raw_block(1, {5}, 0x123456).finish(false)),
        {1, 0x56, 0x34, 0x12, 5}},
   };
   for (const Case& c : cases) EXPECT_EQ(c.blocks, c.expected) << c.what;
@@ -47,7 +56,8 @@ TEST(VocWriter, TimeConstants) {
   const struct {
     uint32_t rate;
     uint8_t tc;
-  } cases[] = {{8000, 131}, {10000, 156}, {11025, 165}, {22050, 211}, {44100, 233}, {1000000, 255}, {1000, 0}, {3000, 0}};
+  } cases[] = {{8000, 131},  {10000, 156},   {11025, 165}, {22050, 211},
+               {44100, 233}, {1000000, 255}, {1000, 0},    {3000, 0}};
   for (const auto& c : cases) EXPECT_EQ(media::voc_time_constant(c.rate), c.tc) << c.rate;
   EXPECT_DOUBLE_EQ(media::voc_rate_hz(131), 8000.0);
   EXPECT_THROW(media::voc_time_constant(0), std::invalid_argument);

@@ -71,8 +71,7 @@ TEST(BiosVideo, ModeSetClearsMemoryFillsTheDataAreaAndIsTraced) {
   EXPECT_EQ(mem.read16(0xB8000 + 160), 0x0720);
   EXPECT_EQ(mem.read16(0x44A), 80);
   EXPECT_EQ(m.trace().seq(pc::trace_key::kModeSets), (std::vector<uint32_t>{0x13, 0x13, 0x03}));
-  EXPECT_EQ(m.trace().seq(pc::trace_key::kBiosVideoCalls),
-            (std::vector<uint32_t>{0x0013, 0x0093, 0x0003}));
+  EXPECT_EQ(m.trace().seq(pc::trace_key::kBiosVideoCalls), (std::vector<uint32_t>{0x0013, 0x0093, 0x0003}));
 }
 
 TEST(BiosVideo, DefaultPaletteLoadingCanBeSwitchedOffAndOn) {
@@ -107,7 +106,8 @@ TEST(BiosVideo, CursorIsSetAndReadPerPage) {
 
 TEST(BiosVideo, ScrollMovesTheWindowUpAndFillsWithTheAttribute) {
   pc::Machine m({});
-  for (int row = 0; row < 25; ++row) put_text(m, 0xB8000, row, 0, std::string(80, static_cast<char>('A' + row)), 0x07);
+  for (int row = 0; row < 25; ++row)
+    put_text(m, 0xB8000, row, 0, std::string(80, static_cast<char>('A' + row)), 0x07);
   // Window rows 2..5, columns 10..19, up by one line, fill attribute 1Eh.
   int10(m, Regs{.ax = 0x0601, .bx = 0x1E00, .cx = 0x020A, .dx = 0x0513});
   auto cell = [&](int row, int col) { return m.memory().read16(0xB8000 + (row * 80 + col) * 2u); };
@@ -115,7 +115,7 @@ TEST(BiosVideo, ScrollMovesTheWindowUpAndFillsWithTheAttribute) {
   EXPECT_EQ(cell(4, 19), 0x0700 | 'F');
   EXPECT_EQ(cell(5, 10), 0x1E20);
   EXPECT_EQ(cell(5, 19), 0x1E20);
-  EXPECT_EQ(cell(2, 9), 0x0700 | 'C');   // outside the window: untouched
+  EXPECT_EQ(cell(2, 9), 0x0700 | 'C');  // outside the window: untouched
   EXPECT_EQ(cell(2, 20), 0x0700 | 'C');
   EXPECT_EQ(cell(6, 10), 0x0700 | 'G');
   EXPECT_EQ(cell(1, 10), 0x0700 | 'B');

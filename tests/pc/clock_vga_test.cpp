@@ -60,7 +60,8 @@ TEST(Vga, DefaultPaletteHasTheStandardLandmarks) {
 TEST(Pit, ReloadValueSetsTheTimerInterruptRate) {
   pc::Machine m({});
   int ticks = 0;
-  m.define_routine({0x1234, 0}, [&ticks](pc::Regs&) { ++ticks; }, "counter");
+  m.define_routine(
+      {0x1234, 0}, [&ticks](pc::Regs&) { ++ticks; }, "counter");
   m.set_vector(0x08, {0x1234, 0});
   m.out8(0x40, 0xDC);
   m.out8(0x40, 0xDC);
@@ -74,7 +75,8 @@ TEST(Pit, ReloadValueSetsTheTimerInterruptRate) {
 TEST(Machine, InterruptsHeldBackWhileDisabled) {
   pc::Machine m({});
   int ticks = 0;
-  m.define_routine({0x1234, 0}, [&ticks](pc::Regs&) { ++ticks; }, "counter");
+  m.define_routine(
+      {0x1234, 0}, [&ticks](pc::Regs&) { ++ticks; }, "counter");
   m.set_vector(0x08, {0x1234, 0});
   m.cli();
   m.clock().advance_to(70000);
@@ -86,13 +88,21 @@ TEST(Machine, InterruptsHeldBackWhileDisabled) {
 TEST(Machine, VectorsCanBeSavedReplacedAndChained) {
   pc::Machine m({});
   std::vector<int> order;
-  pc::FarPtr first = m.allocate_routine([&order](pc::Regs& r) { order.push_back(1); r.ax = 7; }, "first");
+  pc::FarPtr first = m.allocate_routine(
+      [&order](pc::Regs& r) {
+        order.push_back(1);
+        r.ax = 7;
+      },
+      "first");
   m.set_vector(0x60, first);
   pc::FarPtr saved = m.vector(0x60);
-  m.define_routine({0x2000, 0x10}, [&](pc::Regs& r) {
-    order.push_back(2);
-    m.call_far(saved, r);
-  }, "second");
+  m.define_routine(
+      {0x2000, 0x10},
+      [&](pc::Regs& r) {
+        order.push_back(2);
+        m.call_far(saved, r);
+      },
+      "second");
   m.set_vector(0x60, {0x2000, 0x10});
   pc::Regs r = m.int86(0x60);
   EXPECT_EQ(r.ax, 7);
@@ -109,7 +119,13 @@ TEST(Machine, HostDivideErrorIsDispatchedThroughVectorZero) {
   m.set_program_image({0x1000, 0x1010, 0x9000});
   pc::Regs seen;
   bool trapped = false;
-  m.define_routine({0x1010, 0x40}, [&](pc::Regs& r) { seen = r; trapped = true; }, "trap");
+  m.define_routine(
+      {0x1010, 0x40},
+      [&](pc::Regs& r) {
+        seen = r;
+        trapped = true;
+      },
+      "trap");
   m.set_vector(0, {0x1010, 0x40});
   int result = m.run_with_divide_trap([] { return divide(100, 0); });
   EXPECT_TRUE(trapped);

@@ -127,8 +127,17 @@ TEST(CtVoice, KeepsEveryRegisterButAx) {
   VoiceBench b;
   for (int fn : {1, 2, 3, 4, 5, 6, 8, 9, 0, 7, 12}) {
     const auto f = static_cast<uint16_t>(fn);
-    pc::Regs in{.ax = f == 1 ? uint16_t{0x220} : f == 2 ? uint16_t{7} : uint16_t{1}, .bx = f, .cx = 0x1111,
-                .dx = 0x2222, .si = 0x3333, .di = 0x0010, .bp = 0x4444, .ds = 0x5555, .es = 0x8000};
+    pc::Regs in{.ax = f == 1 ? uint16_t{0x220}
+                    : f == 2 ? uint16_t{7}
+                             : uint16_t{1},
+                .bx = f,
+                .cx = 0x1111,
+                .dx = 0x2222,
+                .si = 0x3333,
+                .di = 0x0010,
+                .bp = 0x4444,
+                .ds = 0x5555,
+                .es = 0x8000};
     if (f == 6) in.es = b.place(media::write_voc(std::vector<uint8_t>(10, 128), 8000)).seg;
     pc::Regs out = in;
     b.machine().call_far(kEntry, out);
@@ -167,9 +176,10 @@ TEST(CtVoice, BlockKindsTakeTheirTime) {
   } cases[] = {
       {"sound", media::VocBuilder().sound(s300, kTc8000).finish(), duration(300, kTc8000)},
       {"silence", media::VocBuilder().silence(500, tc10k).finish(), duration(500, tc10k)},
-      {"continuation", media::VocBuilder().sound(s300, kTc8000).continuation(s100).finish(), duration(400, kTc8000)},
-      {"continuation without sound first", media::VocBuilder().continuation(s100).sound(s100, kTc8000).finish(),
-       duration(100, kTc8000)},
+      {"continuation", media::VocBuilder().sound(s300, kTc8000).continuation(s100).finish(),
+       duration(400, kTc8000)},
+      {"continuation without sound first",
+       media::VocBuilder().continuation(s100).sound(s100, kTc8000).finish(), duration(100, kTc8000)},
       {"sound then silence", media::VocBuilder().sound(s100, kTc8000).silence(300, kTc8000).finish(),
        duration(400, kTc8000)},
       {"repeat 3 times", media::VocBuilder().repeat_start(2).sound(s100, kTc8000).repeat_end().finish(),
@@ -177,16 +187,21 @@ TEST(CtVoice, BlockKindsTakeTheirTime) {
       {"extended overrides the rate",
        media::VocBuilder().extended(65536 - 256000000 / 10000, 0, 0).sound(s300, kTc8000).finish(),
        duration(300, tc10k)},
-      {"new format 8-bit mono", media::VocBuilder().new_format(s300, 10000, 8, 1, 0).finish(), duration(300, tc10k)},
-      {"new format 16-bit as silence", media::VocBuilder().new_format(std::vector<uint8_t>(600, 0), 10000, 16, 1, 4).finish(),
+      {"new format 8-bit mono", media::VocBuilder().new_format(s300, 10000, 8, 1, 0).finish(),
        duration(300, tc10k)},
-      {"4-bit packing as silence", media::VocBuilder().sound(s100, kTc8000, 1).finish(), duration(200, kTc8000)},
-      {"stereo as silence", media::VocBuilder().extended(65536 - 256000000 / 16000, 0, 1).sound(s300, 0).finish(),
+      {"new format 16-bit as silence",
+       media::VocBuilder().new_format(std::vector<uint8_t>(600, 0), 10000, 16, 1, 4).finish(),
+       duration(300, tc10k)},
+      {"4-bit packing as silence", media::VocBuilder().sound(s100, kTc8000, 1).finish(),
+       duration(200, kTc8000)},
+      {"stereo as silence",
+       media::VocBuilder().extended(65536 - 256000000 / 16000, 0, 1).sound(s300, 0).finish(),
        duration(300, (65536 - 256000000 / 16000) >> 8)},
       {"text, marker and unknown blocks take none",
        media::VocBuilder().text("hello").marker(3).raw_block(0x42, {1, 2, 3}).sound(s100, kTc8000).finish(),
        duration(100, kTc8000)},
-      {"nothing after the terminator", media::VocBuilder().sound(s100, kTc8000).finish(true), duration(100, kTc8000)},
+      {"nothing after the terminator", media::VocBuilder().sound(s100, kTc8000).finish(true),
+       duration(100, kTc8000)},
   };
   for (const Case& c : cases) {
     VoiceBench b;
@@ -206,7 +221,14 @@ TEST(CtVoice, MarkersShowInTheStatusWord) {
   VoiceBench b;
   ASSERT_EQ(b.init(), 0);
   const std::vector<uint8_t> s(800, 150);
-  b.call(6, 0, b.place(media::VocBuilder().sound(s, kTc8000).marker(7).sound(s, kTc8000).marker(0).sound(s, kTc8000).finish()));
+  b.call(6, 0,
+         b.place(media::VocBuilder()
+                     .sound(s, kTc8000)
+                     .marker(7)
+                     .sound(s, kTc8000)
+                     .marker(0)
+                     .sound(s, kTc8000)
+                     .finish()));
   EXPECT_EQ(b.status(), pc::CtVoiceDriver::kStatusPlaying);
   b.machine().clock().advance_to(b.machine().clock().now() + duration(1200, kTc8000));
   EXPECT_EQ(b.status(), 7);
@@ -219,8 +241,11 @@ TEST(CtVoice, MarkersShowInTheStatusWord) {
 TEST(CtVoice, StopEndsOutputAtOnceAndPlayStartsAgain) {
   VoiceBench b;
   ASSERT_EQ(b.init(), 0);
-  const pc::FarPtr endless =
-      b.place(media::VocBuilder().repeat_start(0xFFFF).sound(std::vector<uint8_t>(1000, 140), kTc8000).repeat_end().finish());
+  const pc::FarPtr endless = b.place(media::VocBuilder()
+                                         .repeat_start(0xFFFF)
+                                         .sound(std::vector<uint8_t>(1000, 140), kTc8000)
+                                         .repeat_end()
+                                         .finish());
   b.call(6, 0, endless);
   b.machine().clock().advance_to(b.machine().clock().now() + 10 * pc::kPitHz);
   EXPECT_NE(b.status(), 0);
@@ -243,16 +268,24 @@ TEST(CtVoice, DamagedVoiceDataEndsOutputWithoutLeavingMemory) {
     uint32_t at;
     uint64_t ticks;
   } cases[] = {
-      {"length past the end of memory", media::VocBuilder().raw_block(1, {kTc8000, 0, 1, 2}, 0xFFFFFF).finish(), 0x20000, 0},
+      {"length past the end of memory",
+       media::VocBuilder().raw_block(1, {kTc8000, 0, 1, 2}, 0xFFFFFF).finish(), 0x20000, 0},
       {"block at the very end of memory", media::VocBuilder().sound(s, kTc8000).finish(false),
        pc::Memory::kSize - 26 - 100, 0},
       {"sound, then a length past the end",
-       media::VocBuilder().sound(s, kTc8000).raw_block(2, {1}, 0xFFFFF0).finish(), 0x20000, duration(200, kTc8000)},
-      {"endless repeat that takes no time", media::VocBuilder().repeat_start(0xFFFF).marker(1).text("x").repeat_end().finish(),
-       0x20000, 0},
+       media::VocBuilder().sound(s, kTc8000).raw_block(2, {1}, 0xFFFFF0).finish(), 0x20000,
+       duration(200, kTc8000)},
+      {"endless repeat that takes no time",
+       media::VocBuilder().repeat_start(0xFFFF).marker(1).text("x").repeat_end().finish(), 0x20000, 0},
       {"repeat end without a start", media::VocBuilder().repeat_end().sound(s, kTc8000).finish(), 0x20000,
        duration(200, kTc8000)},
-      {"too short blocks", media::VocBuilder().raw_block(1, {kTc8000}).raw_block(3, {1}).raw_block(8, {}).raw_block(9, {1, 2}).finish(),
+      {"too short blocks",
+       media::VocBuilder()
+           .raw_block(1, {kTc8000})
+           .raw_block(3, {1})
+           .raw_block(8, {})
+           .raw_block(9, {1, 2})
+           .finish(),
        0x20000, 0},
       {"new format with rate 0", media::VocBuilder().new_format(s, 0, 8, 1, 0).finish(), 0x20000, 0},
   };
@@ -336,8 +369,7 @@ TEST(CtVoice, PlaysEverySampleOnceAtTheOutputRate) {
   b.machine().clock().advance_to(b.machine().clock().now() + pc::kPitHz / 10);
   const std::vector<int16_t> left = from_first_sound(heard_left(b, stereo));
   ASSERT_GE(left.size(), samples.size());
-  for (size_t i = 0; i < samples.size(); ++i)
-    ASSERT_EQ(left[i], (samples[i] - 128) * 128) << "sample " << i;
+  for (size_t i = 0; i < samples.size(); ++i) ASSERT_EQ(left[i], (samples[i] - 128) * 128) << "sample " << i;
   EXPECT_EQ(left[samples.size()], 0);
   for (size_t i = 0; i < stereo.size(); i += 2) ASSERT_EQ(stereo[i], stereo[i + 1]);
 }
@@ -349,7 +381,8 @@ TEST(CtVoice, SpeakerOffIsSilent) {
       [&stereo](const int16_t* s, size_t frames) { stereo.insert(stereo.end(), s, s + frames * 2); });
   ASSERT_EQ(b.init(), 0);
   b.call(4, 0);
-  EXPECT_EQ(b.play_time(b.place(media::write_voc(std::vector<uint8_t>(4000, 250), 8000))), duration(4000, kTc8000));
+  EXPECT_EQ(b.play_time(b.place(media::write_voc(std::vector<uint8_t>(4000, 250), 8000))),
+            duration(4000, kTc8000));
   EXPECT_GE(stereo.size(), 8000u);
   EXPECT_TRUE(std::all_of(stereo.begin(), stereo.end(), [](int16_t s) { return s == 0; }));
 }
@@ -383,7 +416,7 @@ TEST(CtVoice, VocWrittenBySoxPlaysTheWavSamples) {
     out.write(reinterpret_cast<const char*>(wav_samples.data()), data_bytes);
   }
   const std::string cmd = "sox '" + (dir.path() / "in.wav").string() + "' -b 8 -e unsigned-integer '" +
-                          (dir.path() / "out.voc").string() + "' 2>&1";
+      (dir.path() / "out.voc").string() + "' 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::ifstream in(dir.path() / "out.voc", std::ios::binary);
   std::vector<uint8_t> voc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -1,11 +1,11 @@
 // DOS paths and files over a temporary host directory mounted as C:.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "pc/dos.h"
 #include "pc/dos_paths.h"
@@ -23,7 +23,7 @@ class TempDir {
   TempDir() {
     static std::atomic<int> counter{0};
     path_ = fs::temp_directory_path() /
-            ("zolk_dos_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+        ("zolk_dos_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
     fs::create_directories(path_);
   }
   ~TempDir() {
@@ -105,11 +105,16 @@ TEST(DosPath, CallerNamesBecomeUpperCase83) {
     const char* in;
     const char* out;  // nullptr: invalid
   } cases[] = {
-      {"v2intro1.ani", "V2INTRO1.ANI"}, {"longfilename.text", "LONGFILE.TEX"},
-      {"a.", "A"},                      {"noext", "NOEXT"},
-      {"a.b.c", nullptr},               {".ani", nullptr},
-      {"bad*.ani", nullptr},            {"sp ace", nullptr},
-      {"x?", nullptr},                  {"~$!#.{}", "~$!#.{}"},
+      {"v2intro1.ani", "V2INTRO1.ANI"},
+      {"longfilename.text", "LONGFILE.TEX"},
+      {"a.", "A"},
+      {"noext", "NOEXT"},
+      {"a.b.c", nullptr},
+      {".ani", nullptr},
+      {"bad*.ani", nullptr},
+      {"sp ace", nullptr},
+      {"x?", nullptr},
+      {"~$!#.{}", "~$!#.{}"},
   };
   for (const Case& c : cases) {
     auto got = pc::dos_path::from_caller(c.in);
@@ -125,8 +130,8 @@ TEST(DosPath, CallerNamesBecomeUpperCase83) {
 TEST(DosPath, HostNamesMustAlreadyBe83) {
   EXPECT_EQ(pc::dos_path::from_host("Mixed.Txt").value_or(""), "MIXED.TXT");
   EXPECT_EQ(pc::dos_path::from_host("introgra").value_or(""), "INTROGRA");
-  for (const char* invisible : {"longfilename.txt", "a.text", "a.", ".hidden", "a b.txt", "x.y.z",
-                                "caf\xc3\xa9.txt"})
+  for (const char* invisible :
+       {"longfilename.txt", "a.text", "a.", ".hidden", "a b.txt", "x.y.z", "caf\xc3\xa9.txt"})
     EXPECT_FALSE(pc::dos_path::from_host(invisible)) << invisible;
 }
 
@@ -210,7 +215,7 @@ TEST_F(DosFiles, LookupIsCaseInsensitiveOnThe83Form) {
       {"gra\\v2intro1.ani", "0123456789", 0},
       {"gra\\..\\zolkvar.dat", "VARS", 0},
       {"loop1", nullptr, 2},
-      {"pipe.dat", nullptr, 2},  // neither a FIFO nor a device is a file
+      {"pipe.dat", nullptr, 2},          // neither a FIFO nor a device is a file
       {"longfilename.txt", nullptr, 2},  // not a valid 8.3 host name: invisible
       {"longfile.txt", nullptr, 2},
       {"missing.dat", nullptr, 2},
@@ -234,9 +239,8 @@ TEST_F(DosFiles, LookupIsCaseInsensitiveOnThe83Form) {
 TEST_F(DosFiles, NoPathReachesOutsideTheMount) {
   auto m = make_machine("C:\\INTROGRA", "A");
   for (const char* escape :
-       {"..\\..\\secret.txt", "\\..\\secret.txt", "../../../../secret.txt", "leak.txt",
-        "\\up\\secret.txt", "\\up\\game\\zolkvar.dat", "d:\\secret.txt", "e:secret.txt",
-        "..\\..\\game\\zolkvar.dat"}) {
+       {"..\\..\\secret.txt", "\\..\\secret.txt", "../../../../secret.txt", "leak.txt", "\\up\\secret.txt",
+        "\\up\\game\\zolkvar.dat", "d:\\secret.txt", "e:secret.txt", "..\\..\\game\\zolkvar.dat"}) {
     Regs r = open(*m, escape);
     EXPECT_TRUE(r.carry) << escape;
     EXPECT_NE(r.ax, 0x05) << escape;
@@ -255,9 +259,11 @@ TEST_F(DosFiles, ReadSeekCloseRoundTrip) {
   EXPECT_GE(h, 5);
   auto seek = [&](uint8_t origin, int32_t offset) {
     const auto u = static_cast<uint32_t>(offset);
-    return m->int86(0x21, Regs{.ax = static_cast<uint16_t>(0x4200 | origin), .bx = h,
-                               .cx = static_cast<uint16_t>(u >> 16),
-                               .dx = static_cast<uint16_t>(u)});
+    return m->int86(0x21,
+                    Regs{.ax = static_cast<uint16_t>(0x4200 | origin),
+                         .bx = h,
+                         .cx = static_cast<uint16_t>(u >> 16),
+                         .dx = static_cast<uint16_t>(u)});
   };
   auto read = [&](uint16_t n) {
     Regs rr = m->int86(0x21, Regs{.ax = 0x3F00, .bx = h, .cx = n, .dx = 0x400, .ds = kBufSeg});
@@ -308,7 +314,8 @@ TEST_F(DosFiles, HostFilesAreNeverWritten) {
   EXPECT_EQ(w.ax, 5);
   w = m->int86(0x21, Regs{.ax = 0x4000, .bx = 15, .cx = 4, .dx = 0x400, .ds = kBufSeg});
   EXPECT_EQ(w.ax, 6);
-  for (uint16_t ax : {uint16_t{0x3C00}, uint16_t{0x4100}}) EXPECT_EQ(call_with_name(*m, ax, "zolkvar.dat").ax, 5);
+  for (uint16_t ax : {uint16_t{0x3C00}, uint16_t{0x4100}})
+    EXPECT_EQ(call_with_name(*m, ax, "zolkvar.dat").ax, 5);
   std::ifstream in(root_.path() / "game" / "zolkvar.dat");
   std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(content, "VARS");

@@ -75,8 +75,7 @@ TEST(DosMemory, FreeAndResizeRefuseWhatIsNotABlock) {
   ASSERT_FALSE(free_block(m, a.ax).carry);
   Regs c = alloc(m, 0x10);  // merges a and b: b's old MCB is no longer in the chain
   ASSERT_EQ(c.ax, a.ax);
-  for (uint16_t not_a_block : {uint16_t(a.ax + 1), b.ax, uint16_t{0}, uint16_t{0x0600},
-                               uint16_t{0xB800}}) {
+  for (uint16_t not_a_block : {uint16_t(a.ax + 1), b.ax, uint16_t{0}, uint16_t{0x0600}, uint16_t{0xB800}}) {
     Regs r = free_block(m, not_a_block);
     EXPECT_TRUE(r.carry) << std::hex << not_a_block;
     EXPECT_EQ(r.ax, 9) << std::hex << not_a_block;
@@ -147,7 +146,8 @@ TEST(DosLoader, ResidentProgramThenMainProgram) {
   // Its environment: strings, an empty string, word 1, then the program's full path.
   const uint16_t env = w(img.psp_seg, 0x2C);
   uint16_t off = 0;
-  while (mem.read8(pc::FarPtr{env, off})) off = static_cast<uint16_t>(off + mem.read_cstr({env, off}).size() + 1);
+  while (mem.read8(pc::FarPtr{env, off}))
+    off = static_cast<uint16_t>(off + mem.read_cstr({env, off}).size() + 1);
   EXPECT_GT(off, 0);
   EXPECT_EQ(w(env, static_cast<uint16_t>(off + 1)), 1);
   EXPECT_EQ(mem.read_cstr(pc::FarPtr{env, static_cast<uint16_t>(off + 3)}), "C:\\ZOLK.EXE");
@@ -214,8 +214,8 @@ TEST(DosProcess, VectorsVersionAndExit) {
 struct CriticalCase {
   uint8_t version;
   uint8_t answer;
-  uint16_t error;     // the failed call's AX (unused for abort)
-  int calls;          // INT 24h calls
+  uint16_t error;  // the failed call's AX (unused for abort)
+  int calls;       // INT 24h calls
 };
 
 const char* answer_name(uint8_t answer) {
@@ -236,10 +236,13 @@ TEST_P(DosCriticalError, NotReadyDriveIsAnsweredByTheHandler) {
   pc::Machine m(cfg);
   m.device<pc::Dos>().set_version_major(c.version);
   std::vector<Regs> seen;
-  m.define_routine({0x2000, 0}, [&](Regs& r) {
-    seen.push_back(r);
-    r.set_al(c.answer);
-  }, "trap");
+  m.define_routine(
+      {0x2000, 0},
+      [&](Regs& r) {
+        seen.push_back(r);
+        r.set_al(c.answer);
+      },
+      "trap");
   dos(m, Regs{.ax = 0x2524, .dx = 0, .ds = 0x2000});
   m.memory().write_cstr({0x3000, 0}, "A:\\SONGS\\X.CMF");
   const Regs call{.ax = 0x3D00, .dx = 0, .ds = 0x3000};
@@ -251,8 +254,8 @@ TEST_P(DosCriticalError, NotReadyDriveIsAnsweredByTheHandler) {
     EXPECT_EQ(r.ax, c.error);
   }
   ASSERT_EQ(static_cast<int>(seen.size()), c.calls);
-  EXPECT_EQ(seen[0].al(), 0);  // drive A:
-  EXPECT_EQ(seen[0].di & 0xFF, 2);  // drive not ready
+  EXPECT_EQ(seen[0].al(), 0);         // drive A:
+  EXPECT_EQ(seen[0].di & 0xFF, 2);    // drive not ready
   EXPECT_EQ(seen[0].ah() & 0x81, 0);  // a disk error while reading
   if (c.version < 3) {
     EXPECT_EQ(seen[0].ah(), 0);
@@ -262,10 +265,10 @@ TEST_P(DosCriticalError, NotReadyDriveIsAnsweredByTheHandler) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, DosCriticalError,
-    ::testing::Values(CriticalCase{5, 3, 0x53, 1},   // fail
-                      CriticalCase{2, 0, 0x15, 1},   // ignore (what a DOS 2 handler answers)
+    ::testing::Values(CriticalCase{5, 3, 0x53, 1},  // fail
+                      CriticalCase{2, 0, 0x15, 1},  // ignore (what a DOS 2 handler answers)
                       CriticalCase{5, 1, 0x53, pc::Dos::kCriticalRetries + 1},  // retry, retry ...
-                      CriticalCase{5, 2, 0, 1}),     // abort
+                      CriticalCase{5, 2, 0, 1}),                                // abort
     [](const ::testing::TestParamInfo<CriticalCase>& i) {
       return std::string(answer_name(i.param.answer)) + "Dos" + std::to_string(i.param.version);
     });

@@ -36,7 +36,8 @@ uint32_t frame_lin(uint8_t physical, uint32_t off = 0) {
 
 // Marks a physical page with a pattern of its own (first, middle and last byte).
 void mark(pc::Machine& m, uint8_t physical, uint8_t tag) {
-  for (uint32_t off : {0u, 0x2000u, EmsDriver::kPageBytes - 1}) m.memory().write8(frame_lin(physical, off), tag);
+  for (uint32_t off : {0u, 0x2000u, EmsDriver::kPageBytes - 1})
+    m.memory().write8(frame_lin(physical, off), tag);
 }
 bool marked(pc::Machine& m, uint8_t physical, uint8_t tag) {
   for (uint32_t off : {0u, 0x2000u, EmsDriver::kPageBytes - 1})

@@ -70,17 +70,16 @@ TEST(FxDriver, ReadsNoteOffsRunningStatusAndSkipsSystemEvents) {
   std::vector<uint8_t> file = media::write_cmf(song_at_ticks({}, 100));
   const uint16_t music = static_cast<uint16_t>(file[0x08] | (file[0x09] << 8));
   file.resize(music);
-  const std::vector<uint8_t> track = {
-      0x00, 0xC0, 0x01,                    // instrument 1 on channel 0
-      0x00, 0x90, 0x3C, 0x64,              // 0: on
-      0x0A, 0x80, 0x3C, 0x40,              // 10: off by 80h
-      0x00, 0x90, 0x3E, 0x64,              // 10: on
-      0x05, 0x3E, 0x00,                    // 15: off, running status
-      0x00, 0xF0, 0x03, 0x01, 0x02, 0xF7,  // system exclusive
-      0x00, 0xFF, 0x01, 0x02, 'h', 'i',    // text
-      0x05, 0x90, 0x40, 0x64,              // 20: on
-      0x0A, 0x80, 0x40, 0x00,              // 30: off by 80h
-      0x00, 0xFF, 0x2F, 0x00};
+  const std::vector<uint8_t> track = {0x00, 0xC0, 0x01,                    // instrument 1 on channel 0
+                                      0x00, 0x90, 0x3C, 0x64,              // 0: on
+                                      0x0A, 0x80, 0x3C, 0x40,              // 10: off by 80h
+                                      0x00, 0x90, 0x3E, 0x64,              // 10: on
+                                      0x05, 0x3E, 0x00,                    // 15: off, running status
+                                      0x00, 0xF0, 0x03, 0x01, 0x02, 0xF7,  // system exclusive
+                                      0x00, 0xFF, 0x01, 0x02, 'h',  'i',   // text
+                                      0x05, 0x90, 0x40, 0x64,              // 20: on
+                                      0x0A, 0x80, 0x40, 0x00,              // 30: off by 80h
+                                      0x00, 0xFF, 0x2F, 0x00};
   file.insert(file.end(), track.begin(), track.end());
   FxBench b;
   b.write_song("SONG.CMF", file);
@@ -94,7 +93,8 @@ TEST(FxDriver, ReadsNoteOffsRunningStatusAndSkipsSystemEvents) {
   b.fx(0x04);
   b.run_for(ticks_of(40, 100));
   std::vector<std::pair<uint64_t, uint8_t>> expected;
-  for (auto [tick, key] : {std::pair<uint32_t, uint8_t>{0, 0}, {0, 0x20}, {10, 0}, {10, 0x20}, {15, 0}, {20, 0x20}, {30, 0}})
+  for (auto [tick, key] :
+       {std::pair<uint32_t, uint8_t>{0, 0}, {0, 0x20}, {10, 0}, {10, 0x20}, {15, 0}, {20, 0x20}, {30, 0}})
     expected.emplace_back(start + ticks_of(tick, 100), key);
   EXPECT_EQ(b0, expected);  // the first write is the reset at the start
   EXPECT_FALSE(b.driver().playing());
@@ -118,12 +118,14 @@ TEST(FxDriver, ReadsTheSongThroughDosIntoTheItemAreas) {
   for (uint16_t i = 0; i < 3; ++i) {
     const auto rec = song.instruments[i].record();
     for (uint16_t k = 0; k < 16; ++k)
-      EXPECT_EQ(b.machine().memory().read8(pc::FarPtr{b.item_seg(i), k}), rec[k]) << "item " << i << " byte " << k;
+      EXPECT_EQ(b.machine().memory().read8(pc::FarPtr{b.item_seg(i), k}), rec[k])
+          << "item " << i << " byte " << k;
   }
   // Every byte came through INT 21h: opens, reads, seeks, closes.
-  std::vector<uint32_t> calls(b.machine().trace().seq(pc::trace_key::kDosCalls).begin() + static_cast<long>(dos_before),
-                              b.machine().trace().seq(pc::trace_key::kDosCalls).end());
-  const std::vector<uint32_t> expected = {0x3D, 0x3F, 0x42, 0x3E,                      // 14h
+  std::vector<uint32_t> calls(
+      b.machine().trace().seq(pc::trace_key::kDosCalls).begin() + static_cast<long>(dos_before),
+      b.machine().trace().seq(pc::trace_key::kDosCalls).end());
+  const std::vector<uint32_t> expected = {0x3D, 0x3F, 0x42, 0x3E,                                       // 14h
                                           0x3D, 0x3F, 0x42, 0x42, 0x3F, 0x3F, 0x3F, 0x42, 0x3F, 0x3E};  // 00h
   EXPECT_EQ(calls, expected);
 }
@@ -176,14 +178,29 @@ TEST(FxDriver, KeepsEveryRegisterButTheResult) {
     uint16_t ax, bx, cx;
     bool result;
   };
-  const Call calls[] = {{0x14, name.seg, name.off, true}, {0x15, 0, 0, true}, {0x10, 0, b.item_seg(0), false},
-                        {0x10, 1, b.item_seg(1), false},   {0x00, name.seg, name.off, false},
-                        {0x18, 1, 0, false},              {0x01, 0, 0, false}, {0x04, 0, 0, false},
-                        {0x12, 0x5555, 0, true},           {0x03, 0, 0, false}, {0x19, 0, 0, false},
-                        {0x05, 0, 0, false},              {0x13, 0, 0, false}};
+  const Call calls[] = {{0x14, name.seg, name.off, true},
+                        {0x15, 0, 0, true},
+                        {0x10, 0, b.item_seg(0), false},
+                        {0x10, 1, b.item_seg(1), false},
+                        {0x00, name.seg, name.off, false},
+                        {0x18, 1, 0, false},
+                        {0x01, 0, 0, false},
+                        {0x04, 0, 0, false},
+                        {0x12, 0x5555, 0, true},
+                        {0x03, 0, 0, false},
+                        {0x19, 0, 0, false},
+                        {0x05, 0, 0, false},
+                        {0x13, 0, 0, false}};
   for (const Call& c : calls) {
-    pc::Regs in{.ax = c.ax, .bx = c.bx, .cx = c.cx, .dx = 0, .si = 0x1234, .di = 0x5678, .bp = 0x9ABC,
-                .ds = 0x2222, .es = 0x3333};
+    pc::Regs in{.ax = c.ax,
+                .bx = c.bx,
+                .cx = c.cx,
+                .dx = 0,
+                .si = 0x1234,
+                .di = 0x5678,
+                .bp = 0x9ABC,
+                .ds = 0x2222,
+                .es = 0x3333};
     pc::Regs out = b.machine().int86(0x64, in);
     if (c.result) out.bx = in.bx;
     EXPECT_EQ(sound_testing::regs_text(out), sound_testing::regs_text(in)) << "function " << std::hex << c.ax;
@@ -288,9 +305,9 @@ TEST(FxDriver, SilentKeepsTheSongGoingWithoutSound) {
   ASSERT_EQ(b.key_ons.size(), 1u);  // the note at 200, in time
   b.fx(0x03);
   const pc::OplChip& opl = b.machine().device<pc::OplChip>();
-  EXPECT_EQ(opl.reg(0xB0) & 0x20, 0);                // keyed off
-  EXPECT_EQ(opl.reg(0x43) & 0x3F, 0x3F);             // carrier at its quietest
-  EXPECT_EQ(opl.reg(0x83) & 0x0F, 0x0F);             // and its fastest release
+  EXPECT_EQ(opl.reg(0xB0) & 0x20, 0);     // keyed off
+  EXPECT_EQ(opl.reg(0x43) & 0x3F, 0x3F);  // carrier at its quietest
+  EXPECT_EQ(opl.reg(0x83) & 0x0F, 0x0F);  // and its fastest release
   b.run_for(ticks_of(200, 100));
   EXPECT_EQ(b.key_ons.size(), 1u);
 }

@@ -20,7 +20,11 @@ class MouseDriverTest : public ::testing::Test {
 
   MouseDriverTest() : machine_(MachineConfig{}) {
     machine_.define_routine(
-        kHandler, [this](Regs& r) { calls_.push_back({r.ax, r.bx, r.cx, r.dx}); }, "test handler");
+        kHandler,
+        [this](Regs& r) {
+          calls_.push_back({r.ax, r.bx, r.cx, r.dx});
+        },
+        "test handler");
   }
 
   Regs int33(uint16_t ax, uint16_t cx = 0, uint16_t dx = 0, uint16_t es = 0) {
@@ -103,15 +107,14 @@ TEST_F(MouseDriverTest, NarrowingTheRangePullsThePointerIn) {
 TEST_F(MouseDriverTest, EventsReachTheHandlerWithConditionsButtonsAndPosition) {
   install_handler(0x1F);
   mouse().move_to(100, 50);
-  mouse().set_buttons(0x01);           // left down
-  mouse().move_to(100, 50);            // no change, no event
-  mouse().set_buttons(0x02);           // left up, right down, in one report
-  mouse().move_to(1000, 60);           // clamped to x 639
-  mouse().set_buttons(0x06);           // middle down: not in the mask
-  mouse().set_buttons(0x00);           // right up (middle up is not in the mask)
+  mouse().set_buttons(0x01);  // left down
+  mouse().move_to(100, 50);   // no change, no event
+  mouse().set_buttons(0x02);  // left up, right down, in one report
+  mouse().move_to(1000, 60);  // clamped to x 639
+  mouse().set_buttons(0x06);  // middle down: not in the mask
+  mouse().set_buttons(0x00);  // right up (middle up is not in the mask)
   const std::vector<HandlerCall> want = {
-      {0x01, 0, 100, 50}, {0x02, 1, 100, 50}, {0x0C, 2, 100, 50},
-      {0x01, 2, 639, 60}, {0x10, 0, 639, 60},
+      {0x01, 0, 100, 50}, {0x02, 1, 100, 50}, {0x0C, 2, 100, 50}, {0x01, 2, 639, 60}, {0x10, 0, 639, 60},
   };
   EXPECT_EQ(calls_, want);
   EXPECT_EQ(mouse().buttons(), 0);

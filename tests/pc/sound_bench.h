@@ -43,8 +43,9 @@ inline media::CmfSong song_at_ticks(const std::vector<uint32_t>& ticks, uint16_t
 // Every register of the set, flags included.
 inline std::string regs_text(const pc::Regs& r) {
   char buf[160];
-  std::snprintf(buf, sizeof buf, "ax=%04x bx=%04x cx=%04x dx=%04x si=%04x di=%04x bp=%04x ds=%04x es=%04x c=%d z=%d",
-                r.ax, r.bx, r.cx, r.dx, r.si, r.di, r.bp, r.ds, r.es, r.carry, r.zero);
+  std::snprintf(buf, sizeof buf,
+                "ax=%04x bx=%04x cx=%04x dx=%04x si=%04x di=%04x bp=%04x ds=%04x es=%04x c=%d z=%d", r.ax,
+                r.bx, r.cx, r.dx, r.si, r.di, r.bp, r.ds, r.es, r.carry, r.zero);
   return buf;
 }
 
@@ -66,8 +67,8 @@ class FxBench {
       if (index >= 0xB0 && index <= 0xB8) {
         const uint8_t v = static_cast<uint8_t>(index - 0xB0);
         if ((value & 0x20) && !(block_regs_[v] & 0x20)) {
-          const auto fnum = static_cast<uint16_t>(machine_.device<pc::OplChip>().reg(static_cast<uint8_t>(0xA0 + v)) |
-                                                  ((value & 3) << 8));
+          const auto fnum = static_cast<uint16_t>(
+              machine_.device<pc::OplChip>().reg(static_cast<uint8_t>(0xA0 + v)) | ((value & 3) << 8));
           key_ons.push_back({machine_.clock().now(), v, fnum, static_cast<uint8_t>((value >> 2) & 7)});
         }
         block_regs_[v] = value;

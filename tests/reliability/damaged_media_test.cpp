@@ -126,7 +126,8 @@ std::vector<Field> fields_of(const std::string& path, const Bytes& f) {
 std::vector<Damage> damages(const std::string& path, const Bytes& f, uint32_t seed) {
   std::vector<Damage> out;
   const size_t step = f.size() < 200 ? 1 : 100;
-  for (size_t k = 0; k < f.size(); k += step) out.push_back({"cut" + std::to_string(k), Bytes(f.begin(), f.begin() + static_cast<long>(k))});
+  for (size_t k = 0; k < f.size(); k += step)
+    out.push_back({"cut" + std::to_string(k), Bytes(f.begin(), f.begin() + static_cast<long>(k))});
   std::mt19937 rng(seed);
   for (int i = 0; i < 12 && !f.empty(); ++i) {
     Bytes b = f;
@@ -194,8 +195,8 @@ Outcome run(const fs::path& dir) {
     dup2(saved_stdout, 1);
     dup2(saved_stderr, 2);
     std::string msg = std::to_string(r.stopped) + "\n" + std::to_string(r.exit_code) + "\n" +
-                      std::to_string(r.video_mode) + "\n" + (r.text_screen.size() > 0 ? r.text_screen[0] : "") +
-                      "\n" + (r.text_screen.size() > 1 ? r.text_screen[1] : "") + "\n";
+        std::to_string(r.video_mode) + "\n" + (r.text_screen.size() > 0 ? r.text_screen[0] : "") + "\n" +
+        (r.text_screen.size() > 1 ? r.text_screen[1] : "") + "\n";
     if (write(fds[1], msg.data(), msg.size()) != static_cast<ssize_t>(msg.size())) _exit(2);
     _exit(0);
   }
@@ -214,7 +215,8 @@ Outcome run(const fs::path& dir) {
       kill(child, SIGKILL);
       waitpid(child, &status, 0);
       close(fds[0]);
-      return failed("still running after " + std::to_string(kWallLimitSeconds) + " s (a loop without retraces)");
+      return failed("still running after " + std::to_string(kWallLimitSeconds) +
+                    " s (a loop without retraces)");
     } else {
       usleep(2000);
     }
@@ -252,13 +254,17 @@ std::string misfit(const Outcome& r, const Files& files) {
   switch (r.exit_code) {
     case 2:
       return line == "Zuwenig Speicher" && r.line1.rfind("Benötigter Speicher: ", 0) == 0
-                 ? "" : "exit code 2 with \"" + line + "\"";
+          ? ""
+          : "exit code 2 with \"" + line + "\"";
     case 3:
       return names_a_file(": Datei fehlerhaft") || names_a_file(": Datei nicht gefunden")
-                 ? "" : "exit code 3 with \"" + line + "\"";
+          ? ""
+          : "exit code 3 with \"" + line + "\"";
     case 5:
-      return line.rfind("Variable \"", 0) == 0 && line.find("\" in \"ZOLKVAR.DAT\" nicht gefunden") != std::string::npos
-                 ? "" : "exit code 5 with \"" + line + "\"";
+      return line.rfind("Variable \"", 0) == 0 &&
+              line.find("\" in \"ZOLKVAR.DAT\" nicht gefunden") != std::string::npos
+          ? ""
+          : "exit code 5 with \"" + line + "\"";
     default:
       return "exit code " + std::to_string(r.exit_code) + " with \"" + line + "\"";
   }

@@ -22,7 +22,8 @@ struct Recording {
   std::vector<int16_t> audio;
 };
 
-Recording record(const testing_support::TempDir& dir, bool ems, const std::vector<host::ScriptEvent>& script) {
+Recording record(const testing_support::TempDir& dir, bool ems,
+                 const std::vector<host::ScriptEvent>& script) {
   Recording rec;
   host::HeadlessOptions o;
   o.machine.game_dir = dir.path();
@@ -60,7 +61,8 @@ struct Form {
 };
 
 TEST(Determinism, TwoRunsOfTheSameMediaAndScriptAreIdentical) {
-  const Form forms[] = {{"loose files", false, true}, {"packed, EMS", true, true}, {"packed, no EMS", true, false}};
+  const Form forms[] = {
+      {"loose files", false, true}, {"packed, EMS", true, true}, {"packed, no EMS", true, false}};
   for (const Form& f : forms) {
     testing_support::TempDir dir;
     media::TestMediaSpec recipe;

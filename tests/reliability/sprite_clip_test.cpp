@@ -9,9 +9,9 @@
 #include <iterator>
 #include <vector>
 
-#include "support/program_fixture.h"
 #include "data/loader.h"
 #include "gfx/sprite.h"
+#include "support/program_fixture.h"
 
 namespace {
 
@@ -38,9 +38,17 @@ TEST(SpriteClip, RunsOnNoAdmittedRowDrawNothingOutsideTheRectangle) {
   const Case cases[] = {
       {"a fill before the first row opcode, above the rectangle", 40, 10, 1, 1, 50, 150, 45, 105,
        image({0x6F, 0x09, 0x03, 0x02, 0x60, 0x05, 0x08})},
-      {"the header opcode damaged into a skip and a long copy", 40, 40, 2, 3, 50, 150, 45, 105,
-       {'P', 'K', 'S', 'C', 0xBF, 0x00, 0x2C, 0x01, 0x03, 0x00, 0x03, 0x03, 0x01, 0xDC, 0x09,
-        0x03, 0x03, 0x01, 0xDC, 0x09, 0x03, 0x03, 0x01, 0xDC, 0x09, 0x08}},
+      {"the header opcode damaged into a skip and a long copy",
+       40,
+       40,
+       2,
+       3,
+       50,
+       150,
+       45,
+       105,
+       {'P',  'K',  'S',  'C',  0xBF, 0x00, 0x2C, 0x01, 0x03, 0x00, 0x03, 0x03, 0x01,
+        0xDC, 0x09, 0x03, 0x03, 0x01, 0xDC, 0x09, 0x03, 0x03, 0x01, 0xDC, 0x09, 0x08}},
       {"a row above the rectangle whose length leaves a fill behind it", 60, 40, 1, 1, 50, 150, 45, 105,
        image({0x03, 0x00, 0x6F, 0x07, 0x03, 0x02, 0x60, 0x05, 0x08})},
       {"a flipped row below the rectangle with a fill behind its length", 60, 120, -1, 1, 50, 150, 45, 105,
@@ -61,8 +69,8 @@ TEST(SpriteClip, RunsOnNoAdmittedRowDrawNothingOutsideTheRectangle) {
     int outside = 0;
     for (uint32_t off = 0; off < 0x10000; ++off) {
       const bool inside = off < 64000 && static_cast<int>(off % 320) >= c.left &&
-                          static_cast<int>(off % 320) <= c.right && static_cast<int>(off / 320) >= c.top &&
-                          static_cast<int>(off / 320) <= c.bottom;
+          static_cast<int>(off % 320) <= c.right && static_cast<int>(off / 320) >= c.top &&
+          static_cast<int>(off / 320) <= c.bottom;
       if (!inside && m.read8(dest.linear() + off) != 0xEE) ++outside;
     }
     EXPECT_EQ(outside, 0) << c.what;

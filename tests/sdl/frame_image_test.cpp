@@ -80,7 +80,8 @@ TEST(FrameImage, BlinkingCharactersAndTheCursorFollowTheRetraceCount) {
     Image image;
     render_frame(f, image);
     EXPECT_EQ(image.at(3, 8), c.block_shown ? white : black) << c.retrace;
-    for (int y : {13, 14}) EXPECT_EQ(image.at(7 * 8 + 2, 3 * 16 + y), c.cursor_shown ? grey : black) << c.retrace;
+    for (int y : {13, 14})
+      EXPECT_EQ(image.at(7 * 8 + 2, 3 * 16 + y), c.cursor_shown ? grey : black) << c.retrace;
     EXPECT_EQ(image.at(7 * 8 + 2, 3 * 16 + 12), black);
   }
 }

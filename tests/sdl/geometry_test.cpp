@@ -28,8 +28,8 @@ TEST(ViewGeometry, WindowPointsMapToPicturePixelsThroughTheAspectCorrection) {
     int x, y;
     int px, py;  // the 320 x 200 pixel under the point
   };
-  const Case cases[] = {{240, 0, 0, 0}, {1679, 1079, 319, 199}, {960, 540, 160, 100},
-                        {243, 4, 0, 0}, {245, 6, 1, 1}};
+  const Case cases[] = {
+      {240, 0, 0, 0}, {1679, 1079, 319, 199}, {960, 540, 160, 100}, {243, 4, 0, 0}, {245, 6, 1, 1}};
   for (const Case& c : cases) {
     auto p = picture_point(picture, c.x, c.y);
     ASSERT_TRUE(p) << c.x << "," << c.y;
@@ -47,10 +47,10 @@ TEST(ViewGeometry, ThePictureSpansTheDriversWholeRange) {
     int16_t lo, hi, want;
   };
   const Case cases[] = {
-      {0.0, 0, 639, 0},   {0.5, 0, 639, 320}, {0.9999, 0, 639, 639},  // the driver's default range
-      {0.5, 0, 320, 160}, {0.9999, 0, 320, 320},                     // the title screen's range
-      {0.25, 100, 199, 125}, {1.5, 0, 199, 199}, {-0.1, 0, 199, 0},   // clamped
-      {0.5, 200, 0, 100},                                             // bounds in either order
+      {0.0, 0, 639, 0},      {0.5, 0, 639, 320},    {0.9999, 0, 639, 639},  // the driver's default range
+      {0.5, 0, 320, 160},    {0.9999, 0, 320, 320},                         // the title screen's range
+      {0.25, 100, 199, 125}, {1.5, 0, 199, 199},    {-0.1, 0, 199, 0},      // clamped
+      {0.5, 200, 0, 100},                                                   // bounds in either order
   };
   for (const Case& c : cases) EXPECT_EQ(driver_coordinate(c.fraction, c.lo, c.hi), c.want) << c.fraction;
 }

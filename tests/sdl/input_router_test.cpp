@@ -101,7 +101,9 @@ TEST_F(InputRouterTest, TheMouseFollowsThePictureThroughTheAspectCorrection) {
 // Buttons held for a few frames each reach the driver as they change.
 TEST_F(InputRouterTest, ButtonsReachTheDriverAsAMask) {
   uint64_t retrace = 0;
-  auto frames = [&](int n) { for (int i = 0; i < n; ++i) input_.on_retrace(++retrace); };
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) input_.on_retrace(++retrace);
+  };
   input_.mouse_button(SDL_BUTTON_LEFT, true);
   EXPECT_EQ(mouse().buttons(), 0x01);
   frames(3);
@@ -117,11 +119,17 @@ TEST_F(InputRouterTest, ButtonsReachTheDriverAsAMask) {
 
 // The program's handler records each button state it is handed, with the retrace it came in.
 TEST_F(InputRouterTest, AQuickClickIsHandedOverAsPressThenReleaseAFrameLater) {
-  struct Seen { uint64_t retrace; uint16_t buttons; };
+  struct Seen {
+    uint64_t retrace;
+    uint16_t buttons;
+  };
   std::vector<Seen> seen;
   uint64_t retrace = 0;
   pc::FarPtr handler = machine_.allocate_routine(
-      [&](pc::Regs& r) { seen.push_back({retrace, r.bx}); }, "test mouse handler");
+      [&](pc::Regs& r) {
+        seen.push_back({retrace, r.bx});
+      },
+      "test mouse handler");
   pc::Regs r;
   r.ax = 0x000C, r.cx = 0x1F, r.es = handler.seg, r.dx = handler.off;
   machine_.intr(0x33, r);

@@ -54,7 +54,8 @@ TEST(KeyMap, KeysThatTypeTextOrNothingGiveNoWordOnThePress) {
       {SDL_SCANCODE_SPACE, SDLK_SPACE, 0},   {SDL_SCANCODE_2, SDLK_2, KMOD_RALT},  // AltGr types
       {SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, 0}, {SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, 0},
   };
-  for (const Case& c : cases) EXPECT_FALSE(key_word_for_press(c.sc, c.sym, c.mod)) << SDL_GetScancodeName(c.sc);
+  for (const Case& c : cases)
+    EXPECT_FALSE(key_word_for_press(c.sc, c.sym, c.mod)) << SDL_GetScancodeName(c.sc);
 }
 
 TEST(KeyMap, TypedTextCarriesTheScanCodesOfAUsKeyboard) {
@@ -83,11 +84,19 @@ TEST(KeyMap, PcScanCodesFollowTheKeysPosition) {
     SDL_Scancode sc;
     uint8_t want;
   };
-  const Case cases[] = {{SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_1, 0x02},      {SDL_SCANCODE_0, 0x0B},
-                        {SDL_SCANCODE_Q, 0x10},      {SDL_SCANCODE_A, 0x1E},      {SDL_SCANCODE_Z, 0x2C},
-                        {SDL_SCANCODE_M, 0x32},      {SDL_SCANCODE_SLASH, 0x35},  {SDL_SCANCODE_SPACE, 0x39},
-                        {SDL_SCANCODE_F1, 0x3B},     {SDL_SCANCODE_NONUSBACKSLASH, 0x56},
-                        {SDL_SCANCODE_KP_8, 0x48},   {SDL_SCANCODE_LSHIFT, 0x00}};
+  const Case cases[] = {{SDL_SCANCODE_ESCAPE, 0x01},
+                        {SDL_SCANCODE_1, 0x02},
+                        {SDL_SCANCODE_0, 0x0B},
+                        {SDL_SCANCODE_Q, 0x10},
+                        {SDL_SCANCODE_A, 0x1E},
+                        {SDL_SCANCODE_Z, 0x2C},
+                        {SDL_SCANCODE_M, 0x32},
+                        {SDL_SCANCODE_SLASH, 0x35},
+                        {SDL_SCANCODE_SPACE, 0x39},
+                        {SDL_SCANCODE_F1, 0x3B},
+                        {SDL_SCANCODE_NONUSBACKSLASH, 0x56},
+                        {SDL_SCANCODE_KP_8, 0x48},
+                        {SDL_SCANCODE_LSHIFT, 0x00}};
   for (const Case& c : cases) EXPECT_EQ(pc_scan_code(c.sc), c.want) << SDL_GetScancodeName(c.sc);
 }
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 
 namespace host::sdl {
 namespace {
@@ -15,8 +15,8 @@ class ScreenshotTest : public ::testing::Test {
  protected:
   ScreenshotTest() {
     dir_ = std::filesystem::temp_directory_path() /
-           ("zolk_shots_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ("zolk_shots_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }
@@ -59,8 +59,10 @@ TEST_F(ScreenshotTest, ThePictureIsWrittenAsAPngOfItsOwnSize) {
   ASSERT_TRUE(png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr));
   EXPECT_EQ(png.width, 3u);
   EXPECT_EQ(png.height, 2u);
-  EXPECT_EQ((std::vector<uint8_t>(rgb.begin(), rgb.begin() + 6)), (std::vector<uint8_t>{255, 0, 0, 0, 255, 0}));
-  EXPECT_EQ((std::vector<uint8_t>(rgb.begin() + 9, rgb.begin() + 12)), (std::vector<uint8_t>{0x12, 0x34, 0x56}));
+  EXPECT_EQ((std::vector<uint8_t>(rgb.begin(), rgb.begin() + 6)),
+            (std::vector<uint8_t>{255, 0, 0, 0, 255, 0}));
+  EXPECT_EQ((std::vector<uint8_t>(rgb.begin() + 9, rgb.begin() + 12)),
+            (std::vector<uint8_t>{0x12, 0x34, 0x56}));
 }
 
 Image one_pixel() {
@@ -117,7 +119,8 @@ TEST_F(ScreenshotTest, NoScreenshotReplacesAFile) {
 TEST_F(ScreenshotTest, AnUnlistableFolderStillGetsFreshNames) {
   if (geteuid() == 0) GTEST_SKIP() << "root lists any folder";
   touch("zolk0001.png");
-  std::filesystem::permissions(dir_, std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(dir_,
+                               std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec);
   std::string error;
   auto first = save_screenshot(one_pixel(), dir_, &error);
   auto second = save_screenshot(one_pixel(), dir_, &error);

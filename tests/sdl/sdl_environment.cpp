@@ -1,6 +1,5 @@
 #include "sdl_environment.h"
 
 namespace {
-const auto* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new host::sdl::testing::SdlEnvironment);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new host::sdl::testing::SdlEnvironment);
 }  // namespace

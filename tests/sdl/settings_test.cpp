@@ -24,9 +24,11 @@ TEST(Settings, EveryKeyIsReadAndTheOptionsWinOverTheFile) {
   const Environment env = fake_env({{"HOME", "/home/ada"}});
   Settings file;
   std::string error;
-  ASSERT_TRUE(parse_settings("# mine\n\nscale = 1\r\nfullscreen=yes\n  volume =  70 \n"
-                             "capture-dir = ~/shots\nmute = off\n",
-                             env, &file, &error)) << error;
+  ASSERT_TRUE(
+      parse_settings("# mine\n\nscale = 1\r\nfullscreen=yes\n  volume =  70 \n"
+                     "capture-dir = ~/shots\nmute = off\n",
+                     env, &file, &error))
+      << error;
   EXPECT_EQ(file.scale, 1);
   EXPECT_EQ(file.fullscreen, true);
   EXPECT_EQ(file.volume, 70);
@@ -86,11 +88,12 @@ TEST(Settings, ScreenshotsGoToThePicturesFolder) {
   EXPECT_EQ(default_capture_dir(fake_env({{"HOME", "/home/ada"}, {"XDG_CONFIG_HOME", dir.path().string()}})),
             "/home/ada/Pictures/zolk");
   std::ofstream(dir.path() / "user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
-                                                   "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-                                                   "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+                                                  "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                                  "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
   EXPECT_EQ(default_capture_dir(fake_env({{"HOME", "/home/ada"}, {"XDG_CONFIG_HOME", dir.path().string()}})),
             "/home/ada/Bilder/zolk");
-  EXPECT_EQ(default_capture_dir(fake_env({{"HOME", "/home/ada"}, {"XDG_CONFIG_HOME", dir.path().string()},
+  EXPECT_EQ(default_capture_dir(fake_env({{"HOME", "/home/ada"},
+                                          {"XDG_CONFIG_HOME", dir.path().string()},
                                           {"XDG_PICTURES_DIR", "/srv/pics"}})),
             "/srv/pics/zolk");
 }

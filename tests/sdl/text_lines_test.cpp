@@ -19,11 +19,14 @@ TEST(TextScreenLines, TheMessageLinesAsUtf8WithoutTrailingBlanks) {
   };
   put(0, "Zuwenig Speicher");
   put(1, "Ben\x94tigter Speicher: 64000 Bytes");
-  put(3, "  einger\x81" "ckt");
+  put(3,
+      "  einger\x81"
+      "ckt");
   cells[(4 * 80 + 79) * 2] = 0;  // a NUL cell shows as a blank
   EXPECT_EQ(text_screen_lines(cells.data()),
             (std::vector<std::string>{"Zuwenig Speicher", "Ben\xC3\xB6tigter Speicher: 64000 Bytes", "",
-                                      "  einger\xC3\xBC" "ckt"}));
+                                      "  einger\xC3\xBC"
+                                      "ckt"}));
 }
 
 TEST(TextScreenLines, ABlankScreenHasNoLines) {

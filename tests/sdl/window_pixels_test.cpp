@@ -33,7 +33,8 @@ std::vector<pc::Frame> sequence() {
   for (auto& b : f.pixels) b = rng.next();
   for (auto& c : f.dac) c = rng.next() & 63;
   frames.push_back(f);
-  for (int x = 0; x < 320; ++x) f.pixels[10 * 320 + x] = f.pixels[11 * 320 + x] = f.pixels[199 * 320 + x] = rng.next();
+  for (int x = 0; x < 320; ++x)
+    f.pixels[10 * 320 + x] = f.pixels[11 * 320 + x] = f.pixels[199 * 320 + x] = rng.next();
   f.pixels[100 * 320 + 7] ^= 0x55;
   frames.push_back(f);
   f.dac[3 * 17] = 63;

@@ -20,7 +20,9 @@ std::vector<double> loudness_per_second(uint16_t musik, uint32_t rate_hz) {
   o.machine.audio_rate_hz = rate_hz;
   o.max_retraces = 100000;
   std::vector<int16_t> samples;
-  o.audio_sink = [&samples](const int16_t* s, size_t frames) { samples.insert(samples.end(), s, s + frames * 2); };
+  o.audio_sink = [&samples](const int16_t* s, size_t frames) {
+    samples.insert(samples.end(), s, s + frames * 2);
+  };
   auto r = host::run_headless(o);
   EXPECT_EQ(r.exit_code, 0);
   std::vector<double> out;

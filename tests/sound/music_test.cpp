@@ -209,29 +209,35 @@ TEST(FxUnload, FreeHookFreesTheEnvironmentFirstAndPassesTheRestOn) {
   std::vector<pc::Regs> seen;
   const pc::FarPtr chain{0xC900, 0};
   const pc::FarPtr dos = s.dos_vector();
-  m.define_routine(chain, [&seen, &m, dos](pc::Regs& r) {
-    if (r.ah() == 0x25 || r.ah() == 0x35) return m.call_far(dos, r);  // vectors: DOS itself
-    seen.push_back(r);
-    r.ax = static_cast<uint16_t>(0x4900 + seen.size());
-    r.carry = seen.size() == 1;  // the first answer is ignored
-  }, "recording dos");
+  m.define_routine(
+      chain,
+      [&seen, &m, dos](pc::Regs& r) {
+        if (r.ah() == 0x25 || r.ah() == 0x35) return m.call_far(dos, r);  // vectors: DOS itself
+        seen.push_back(r);
+        r.ax = static_cast<uint16_t>(0x4900 + seen.size());
+        r.carry = seen.size() == 1;  // the first answer is ignored
+      },
+      "recording dos");
   m.set_vector(0x21, chain);
   // fx_unload hooks the current vector (the recorder) and calls 13h; the stand-in driver frees
   // a block from inside 13h.
-  m.define_routine(sound_testing::SoundProgram::kStandInEntry, [&m](pc::Regs& r) {
-    m.trace().record(pc::trace_key::kFxCalls, r.ax);
-    if (r.ax == 0x13) {
-      m.memory().write16(pc::FarPtr{0x7000, 0x2C}, 0x6000);
-      pc::Regs f{.ax = 0x4900, .bx = 0x1111, .es = 0x7000};
-      m.intr(0x21, f);
-      EXPECT_EQ(f.ax, 0x4902);
-      EXPECT_FALSE(f.carry);
-      EXPECT_EQ(f.es, 0x7000);
-      EXPECT_EQ(f.bx, 0x1111);
-      pc::Regs other{.ax = 0x3000};
-      m.intr(0x21, other);
-    }
-  }, "stand-in fx driver");
+  m.define_routine(
+      sound_testing::SoundProgram::kStandInEntry,
+      [&m](pc::Regs& r) {
+        m.trace().record(pc::trace_key::kFxCalls, r.ax);
+        if (r.ax == 0x13) {
+          m.memory().write16(pc::FarPtr{0x7000, 0x2C}, 0x6000);
+          pc::Regs f{.ax = 0x4900, .bx = 0x1111, .es = 0x7000};
+          m.intr(0x21, f);
+          EXPECT_EQ(f.ax, 0x4902);
+          EXPECT_FALSE(f.carry);
+          EXPECT_EQ(f.es, 0x7000);
+          EXPECT_EQ(f.bx, 0x1111);
+          pc::Regs other{.ax = 0x3000};
+          m.intr(0x21, other);
+        }
+      },
+      "stand-in fx driver");
   zolk::fx_unload(s.p());
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0].ah(), 0x49);

@@ -17,7 +17,8 @@ class Redirector : public ::testing::Test {
     zolk::Program& p = s_.p();
     p.served.data = p.rt.farmalloc(length);
     ASSERT_FALSE(p.served.data.is_null());
-    for (uint32_t i = 0; i < length; ++i) p.mem().write8(p.served.data.linear() + i, static_cast<uint8_t>(i * 7 + 3));
+    for (uint32_t i = 0; i < length; ++i)
+      p.mem().write8(p.served.data.linear() + i, static_cast<uint8_t>(i * 7 + 3));
     p.served.length = length;
     p.served.position = 0;
     zolk::redirector_hook(p);
@@ -29,7 +30,9 @@ class Redirector : public ::testing::Test {
   Regs seek(uint8_t origin, uint16_t distance, uint16_t high = 0) {
     return dos(Regs{.ax = static_cast<uint16_t>(0x4200 | origin), .bx = 0x00FF, .cx = high, .dx = distance});
   }
-  uint8_t buffer(uint16_t i) { return s_.p().mem().read8(pc::FarPtr{buffer_seg_, static_cast<uint16_t>(0x0100 + i)}); }
+  uint8_t buffer(uint16_t i) {
+    return s_.p().mem().read8(pc::FarPtr{buffer_seg_, static_cast<uint16_t>(0x0100 + i)});
+  }
 
   SoundProgram s_;
   uint16_t buffer_seg_ = 0x9000;
@@ -63,9 +66,8 @@ TEST_F(Redirector, SeeksByOriginInSixteenBits) {
     uint16_t distance;
     uint16_t position;
   } steps[] = {
-      {0, 300, 300}, {1, 0, 300},      {1, 50, 350},  {2, 0, 1000},     {2, 0xFFFE, 998},
-      {1, 0xFFFF, 997}, {0, 0, 0},     {3, 5, 1005},  {0xFF, 1, 1001},   {0, 0xFFF0, 0xFFF0},
-      {1, 0x20, 0x10},
+      {0, 300, 300}, {1, 0, 300},  {1, 50, 350},    {2, 0, 1000},        {2, 0xFFFE, 998}, {1, 0xFFFF, 997},
+      {0, 0, 0},     {3, 5, 1005}, {0xFF, 1, 1001}, {0, 0xFFF0, 0xFFF0}, {1, 0x20, 0x10},
   };
   for (const Step& st : steps) {
     Regs r = seek(st.origin, st.distance, 0x1234);  // the high word is ignored
@@ -96,8 +98,15 @@ TEST_F(Redirector, OpenCloseAndAnyHandle) {
 
 TEST_F(Redirector, KeepsRegistersAndPassesOtherCallsOn) {
   serve(100);
-  const Regs in{.ax = 0x3F00, .bx = 3, .cx = 10, .dx = 0x0100, .si = 0x1111, .di = 0x2222, .bp = 0x3333,
-                .ds = buffer_seg_, .es = 0x4444};
+  const Regs in{.ax = 0x3F00,
+                .bx = 3,
+                .cx = 10,
+                .dx = 0x0100,
+                .si = 0x1111,
+                .di = 0x2222,
+                .bp = 0x3333,
+                .ds = buffer_seg_,
+                .es = 0x4444};
   Regs out = dos(in);
   EXPECT_EQ(out.ax, 10);
   out.ax = in.ax;

@@ -52,12 +52,15 @@ class SoundProgram {
       static constexpr char kSig[] = "FXDRIVER";
       for (int i = 0; i < 8; ++i)
         machine_->memory().write8(kStandInEntry + (0x12 + i), static_cast<uint8_t>(kSig[i]));
-      machine_->define_routine(kStandInEntry, [this](pc::Regs& r) {
-        machine_->trace().record(pc::trace_key::kFxCalls, r.ax);
-        stand_in_->calls.push_back(r);
-        if (r.ax == 0x14) r.bx = stand_in_->items;
-        if (r.ax == 0x15) r.bx = stand_in_->item_bytes;
-      }, "stand-in fx driver");
+      machine_->define_routine(
+          kStandInEntry,
+          [this](pc::Regs& r) {
+            machine_->trace().record(pc::trace_key::kFxCalls, r.ax);
+            stand_in_->calls.push_back(r);
+            if (r.ax == 0x14) r.bx = stand_in_->items;
+            if (r.ax == 0x15) r.bx = stand_in_->item_bytes;
+          },
+          "stand-in fx driver");
       machine_->set_vector(0x64, kStandInEntry);
     }
     image_ = host::load_program(*machine_, "");

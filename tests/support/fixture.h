@@ -24,7 +24,7 @@ class TempDir {
   TempDir() {
     std::random_device rd;
     path_ = std::filesystem::temp_directory_path() /
-            ("zolk-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+        ("zolk-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
     std::filesystem::create_directories(path_);
   }
   ~TempDir() {
@@ -44,7 +44,8 @@ class TempDir {
   void write_text(const std::string& relative, const std::string& text) const {
     write(relative, std::vector<uint8_t>(text.begin(), text.end()));
   }
-  void write_config(const std::vector<media::ConfigVar>& vars, const std::string& relative = "ZOLKVAR.DAT") const {
+  void write_config(const std::vector<media::ConfigVar>& vars,
+                    const std::string& relative = "ZOLKVAR.DAT") const {
     write(relative, media::write_zolkvar(vars));
   }
 

@@ -16,8 +16,9 @@ class MidiTrack {
     return *this;
   }
   MidiTrack& tempo(uint32_t delta, uint32_t us_per_quarter) {
-    return event(delta, {0xFF, 0x51, 0x03, static_cast<uint8_t>(us_per_quarter >> 16),
-                         static_cast<uint8_t>(us_per_quarter >> 8), static_cast<uint8_t>(us_per_quarter)});
+    return event(delta,
+                 {0xFF, 0x51, 0x03, static_cast<uint8_t>(us_per_quarter >> 16),
+                  static_cast<uint8_t>(us_per_quarter >> 8), static_cast<uint8_t>(us_per_quarter)});
   }
   MidiTrack& note(uint32_t delta, uint8_t channel, uint8_t key, uint32_t length, uint8_t velocity = 100) {
     event(delta, {static_cast<uint8_t>(0x90 | channel), key, velocity});
@@ -28,8 +29,9 @@ class MidiTrack {
     std::vector<uint8_t> body = data_;
     body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
     const auto n = static_cast<uint32_t>(body.size());
-    out.insert(out.end(), {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8),
-                           static_cast<uint8_t>(n)});
+    out.insert(out.end(),
+               {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8),
+                static_cast<uint8_t>(n)});
     out.insert(out.end(), body.begin(), body.end());
     return out;
   }
@@ -45,9 +47,21 @@ class MidiTrack {
   std::vector<uint8_t> data_;
 };
 
-inline std::vector<uint8_t> midi_file(uint16_t format, uint16_t division, const std::vector<MidiTrack>& tracks) {
-  std::vector<uint8_t> out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<uint8_t>(format), 0,
-                              static_cast<uint8_t>(tracks.size()), static_cast<uint8_t>(division >> 8),
+inline std::vector<uint8_t> midi_file(uint16_t format, uint16_t division,
+                                      const std::vector<MidiTrack>& tracks) {
+  std::vector<uint8_t> out = {'M',
+                              'T',
+                              'h',
+                              'd',
+                              0,
+                              0,
+                              0,
+                              6,
+                              0,
+                              static_cast<uint8_t>(format),
+                              0,
+                              static_cast<uint8_t>(tracks.size()),
+                              static_cast<uint8_t>(division >> 8),
                               static_cast<uint8_t>(division)};
   for (const auto& t : tracks) {
     const auto c = t.chunk();

@@ -16,8 +16,7 @@ namespace testing_support {
 
 struct ProgramOnMachine {
   explicit ProgramOnMachine(pc::MachineConfig config = {}, const std::string& command_tail = "")
-      : machine(std::move(config)),
-        program(machine, host::load_program(machine, command_tail)) {}
+      : machine(std::move(config)), program(machine, host::load_program(machine, command_tail)) {}
 
   // ZOLKVAR.DAT as config_load would leave it in memory, without a file.
   void install_config(const std::vector<media::ConfigVar>& vars) {

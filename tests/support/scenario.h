@@ -56,8 +56,9 @@ class Scenario {
 
   // Runs the program to its end and returns its exit code, keeping it at hand for the probes.
   int run(const std::string& command_tail = "") {
-    std::stable_sort(script_.begin(), script_.end(),
-                     [](const host::ScriptEvent& a, const host::ScriptEvent& b) { return a.retrace < b.retrace; });
+    std::stable_sort(
+        script_.begin(), script_.end(),
+        [](const host::ScriptEvent& a, const host::ScriptEvent& b) { return a.retrace < b.retrace; });
     program_ = std::make_unique<zolk::Program>(machine_, host::load_program(machine_, command_tail));
     player_.emplace(machine_, script_, [this](uint64_t n) { run_probes(n); });
     try {

@@ -38,11 +38,12 @@ int with_config(const std::vector<uint8_t>& bytes, const std::function<void(zolk
 
 TEST(Config, RecordsInAnyOrderWithArbitraryGapsAndCarriageReturnValues) {
   auto f = file({record("MUSIK", 1, 0x0D), record("SB_INT", 13, 0xFF), record("SB_IO", 0x220)});
-  EXPECT_EQ(with_config(f, [](zolk::Program& p) {
-              EXPECT_EQ(zolk::config_get(p, "SB_IO"), 0x220);
-              EXPECT_EQ(zolk::config_get(p, "SB_INT"), 13);
-              EXPECT_EQ(zolk::config_get(p, "MUSIK"), 1);
-            }),
+  EXPECT_EQ(with_config(f,
+                        [](zolk::Program& p) {
+                          EXPECT_EQ(zolk::config_get(p, "SB_IO"), 0x220);
+                          EXPECT_EQ(zolk::config_get(p, "SB_INT"), 13);
+                          EXPECT_EQ(zolk::config_get(p, "MUSIK"), 1);
+                        }),
             0);
 }
 
@@ -77,10 +78,11 @@ TEST(Config, CutOffLastRecordIsNotFound) {
 TEST(Config, FirstRecordByteCountsAsNameEvenWhenCarriageReturn) {
   // A record whose name starts with 0Dh: the scan for the end of the name begins after it.
   auto f = file({record("\rX", 5), record("MUSIK", 1)});
-  EXPECT_EQ(with_config(f, [](zolk::Program& p) {
-              EXPECT_EQ(zolk::config_get(p, "\rX"), 5);
-              EXPECT_EQ(zolk::config_get(p, "MUSIK"), 1);
-            }),
+  EXPECT_EQ(with_config(f,
+                        [](zolk::Program& p) {
+                          EXPECT_EQ(zolk::config_get(p, "\rX"), 5);
+                          EXPECT_EQ(zolk::config_get(p, "MUSIK"), 1);
+                        }),
             0);
 }
 

@@ -3,8 +3,8 @@
 #include "gfx/console.h"
 #include "host/boot.h"
 #include "pc/bios_video.h"
-#include "sound/sound_program_fixture.h"
 #include "rt/dos_calls.h"
+#include "sound/sound_program_fixture.h"
 #include "support/fixture.h"
 #include "sys/fatal.h"
 
@@ -77,16 +77,19 @@ TEST(Fatal, StepsAroundTheMessageComeInOrder) {
   size_t timer_seen = timer_writes();
   auto chain = [&](uint8_t vector, uint16_t seg, const char* what) {
     const pc::FarPtr next = m.vector(vector);
-    m.define_routine({seg, 0}, [&, next, what, vector](pc::Regs& r) {
-      if (timer_writes() != timer_seen) {
-        events.push_back("timer " + std::to_string(m.trace().seq(pc::trace_key::kTimerWrites).back()));
-        timer_seen = timer_writes();
-      }
-      char buf[24];
-      std::snprintf(buf, sizeof buf, "%s %04X", what, r.ax);
-      if (r.ax == 0x0000 || r.ax == 0x0003 || r.ax == 0x0013 || vector == 0x64) events.push_back(buf);
-      m.call_far(next, r);
-    }, what);
+    m.define_routine(
+        {seg, 0},
+        [&, next, what, vector](pc::Regs& r) {
+          if (timer_writes() != timer_seen) {
+            events.push_back("timer " + std::to_string(m.trace().seq(pc::trace_key::kTimerWrites).back()));
+            timer_seen = timer_writes();
+          }
+          char buf[24];
+          std::snprintf(buf, sizeof buf, "%s %04X", what, r.ax);
+          if (r.ax == 0x0000 || r.ax == 0x0003 || r.ax == 0x0013 || vector == 0x64) events.push_back(buf);
+          m.call_far(next, r);
+        },
+        what);
     m.set_vector(vector, {seg, 0});
   };
   chain(0x10, 0x0FE0, "int10");
@@ -100,7 +103,7 @@ TEST(Fatal, StepsAroundTheMessageComeInOrder) {
     EXPECT_EQ(e.code, 3);
   }
   const std::vector<std::string> expected = {"fx 0003",    "timer 0", "int10 0003", "int16 0000",
-                                             "int10 0013", "fx 0005",     "fx 0013"};
+                                             "int10 0013", "fx 0005", "fx 0013"};
   EXPECT_EQ(events, expected);
   EXPECT_EQ(text_row(m, 0), "introgra/intropic.pic: Datei fehlerhaft");
 }

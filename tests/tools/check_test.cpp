@@ -48,17 +48,21 @@ Outcome run_tool(const std::string& args) {
 }
 
 void write_file(const fs::path& p, const std::vector<uint8_t>& bytes) {
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(p, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 class CheckTool : public ::testing::Test {
  protected:
-  static fs::path demo() { return fs::temp_directory_path() / ("zolk_check_demo_" + std::to_string(getpid())); }
+  static fs::path demo() {
+    return fs::temp_directory_path() / ("zolk_check_demo_" + std::to_string(getpid()));
+  }
   static void SetUpTestSuite() { media::write_demo_media(demo()); }
   static void TearDownTestSuite() { fs::remove_all(demo()); }
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zolk_check_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+        ("zolk_check_" + std::to_string(getpid()) + "_" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::copy(demo(), dir_, fs::copy_options::recursive);
   }
@@ -66,7 +70,10 @@ class CheckTool : public ::testing::Test {
   Outcome check() { return run_tool("check " + dir_.string()); }
   // The demo's title picture with its palette, decoded by pic decode.
   media::PalettedImage demo_picture() {
-    EXPECT_EQ(run_tool("pic decode " + (dir_ / "introgra/intropic.pic").string() + " --png " + (dir_ / "pic.png").string()).code, 0);
+    EXPECT_EQ(run_tool("pic decode " + (dir_ / "introgra/intropic.pic").string() + " --png " +
+                       (dir_ / "pic.png").string())
+                  .code,
+              0);
     media::PalettedImage img;
     std::string error;
     EXPECT_TRUE(media::read_indexed_png((dir_ / "pic.png").string(), &img, &error)) << error;
@@ -79,10 +86,11 @@ class CheckTool : public ::testing::Test {
 TEST_F(CheckTool, DemoSetIsListedFileByFileFromThePackAndEndsNormally) {
   const Outcome o = check();
   EXPECT_EQ(o.code, 0) << o.out;
-  for (const char* p : {"songs/v2intro.cmf", "introgra/v2intro1.ani", "samples/intro.voc", "introgra/v2intro2.ani",
-                        "introgra/v2intro3.ani", "introgra/v2intro5.ani", "introgra/v2intro6.ani", "introgra/v2intro7.ani",
-                        "introgra/introptr.gra", "introgra/introlbs.gra", "introgra/introadg.gra", "introgra/intropic.pic",
-                        "introgra/introtxt.gra", "introgra/introcrd.gra"})
+  for (const char* p :
+       {"songs/v2intro.cmf", "introgra/v2intro1.ani", "samples/intro.voc", "introgra/v2intro2.ani",
+        "introgra/v2intro3.ani", "introgra/v2intro5.ani", "introgra/v2intro6.ani", "introgra/v2intro7.ani",
+        "introgra/introptr.gra", "introgra/introlbs.gra", "introgra/introadg.gra", "introgra/intropic.pic",
+        "introgra/introtxt.gra", "introgra/introcrd.gra"})
     EXPECT_TRUE(o.has_line(std::string("  ") + p, " pack ")) << p << "\n" << o.out;
   EXPECT_TRUE(o.has_line("  ZOLKVAR.DAT", " loose ")) << o.out;
   EXPECT_TRUE(o.has_line("run:", "normal end")) << o.out;
@@ -120,14 +128,16 @@ TEST_F(CheckTool, TitlePictureOffTheLastAnimationsPaletteNamesTheEntries) {
   write_file(dir_ / "introgra/intropic.pic", media::encode_pic(pic.image, pic.palette));
   const Outcome o = check();
   EXPECT_EQ(o.code, 0) << o.out;
-  EXPECT_TRUE(o.has_line("warning: introgra/intropic.pic:", "differs in 1 entries the picture uses (" + std::to_string(used) + ")"))
+  EXPECT_TRUE(o.has_line("warning: introgra/intropic.pic:",
+                         "differs in 1 entries the picture uses (" + std::to_string(used) + ")"))
       << o.out;
 }
 
 TEST_F(CheckTool, PointerOfSeventeenBySixteenIsAnError) {
   fs::remove(dir_ / "zolkdata.PC");
   media::IndexedImage wide(17, 16, 15), ok(16, 16, 15);
-  const auto sheet = media::build_sprite_sheet({media::encode_pksc(wide), media::encode_pksc(ok), media::encode_pksc(ok)});
+  const auto sheet =
+      media::build_sprite_sheet({media::encode_pksc(wide), media::encode_pksc(ok), media::encode_pksc(ok)});
   write_file(dir_ / "introgra/introptr.gra", sheet);
   const Outcome o = check();
   EXPECT_EQ(o.code, 1) << o.out;

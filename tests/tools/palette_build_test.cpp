@@ -35,7 +35,8 @@ using Rgb = std::array<uint8_t, 3>;
 
 // An image drawn from `colours`, stored with a palette of its own: only the colours it uses,
 // in a shuffled order, as a quantiser writing each frame alone would.
-media::PalettedImage own_palette_image(const std::vector<Rgb>& colours, uint16_t w, uint16_t h, std::mt19937& rng) {
+media::PalettedImage own_palette_image(const std::vector<Rgb>& colours, uint16_t w, uint16_t h,
+                                       std::mt19937& rng) {
   std::vector<size_t> pick(size_t{w} * h);
   for (auto& p : pick) p = rng() % colours.size();
   std::vector<size_t> used(pick.begin(), pick.end());
@@ -59,7 +60,8 @@ Rgb colour(const media::PalettedImage& img, size_t pixel) {
 std::vector<Rgb> distinct_colours(size_t n, std::mt19937& rng) {
   std::vector<Rgb> out;
   while (out.size() < n) {
-    Rgb c{static_cast<uint8_t>(rng() % 64), static_cast<uint8_t>(rng() % 64), static_cast<uint8_t>(rng() % 64)};
+    Rgb c{static_cast<uint8_t>(rng() % 64), static_cast<uint8_t>(rng() % 64),
+          static_cast<uint8_t>(rng() % 64)};
     if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
   }
   return out;
@@ -68,8 +70,9 @@ std::vector<Rgb> distinct_colours(size_t n, std::mt19937& rng) {
 class PaletteBuild : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zolk_palette_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+        ("zolk_palette_" + std::to_string(getpid()) + "_" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -110,7 +113,8 @@ TEST_F(PaletteBuild, FramesQuantisedOneByOneUnpackToTheirOwnColoursPixelForPixel
     const media::PalettedImage got = read(name);
     ASSERT_EQ(got.image.pixels.size(), frames[static_cast<size_t>(k)].image.pixels.size());
     size_t wrong = 0;
-    for (size_t p = 0; p < got.image.pixels.size(); ++p) wrong += colour(got, p) != colour(frames[static_cast<size_t>(k)], p);
+    for (size_t p = 0; p < got.image.pixels.size(); ++p)
+      wrong += colour(got, p) != colour(frames[static_cast<size_t>(k)], p);
     EXPECT_EQ(wrong, 0u) << "frame " << k + 1;
   }
 }
@@ -119,7 +123,8 @@ TEST_F(PaletteBuild, FramesSharingAPaletteKeepTheirIndices) {
   std::mt19937 rng(3);
   media::PalettedImage a = own_palette_image(distinct_colours(50, rng), 32, 16, rng), b = a;
   for (auto& v : b.image.pixels) v = static_cast<uint8_t>((v + 1) % 50);
-  const Outcome built = zolktool("ani build " + (dir_ / "a.ani").string() + " " + write("a.png", a) + " " + write("b.png", b));
+  const Outcome built =
+      zolktool("ani build " + (dir_ / "a.ani").string() + " " + write("a.png", a) + " " + write("b.png", b));
   ASSERT_EQ(built.code, 0) << built.out;
   EXPECT_NE(built.out.find("agree"), std::string::npos) << built.out;
   ASSERT_EQ(zolktool("ani unpack " + (dir_ / "a.ani").string() + " " + (dir_ / "out").string()).code, 0);
@@ -129,9 +134,12 @@ TEST_F(PaletteBuild, FramesSharingAPaletteKeepTheirIndices) {
 TEST_F(PaletteBuild, MoreThan256ColoursAreReducedOrRefusedNamingTheFrame) {
   std::mt19937 rng(5);
   const auto colours = distinct_colours(400, rng);
-  const std::string f1 = write("one.png", own_palette_image({colours.begin(), colours.begin() + 200}, 64, 64, rng));
-  const std::string f2 = write("two.png", own_palette_image({colours.begin() + 200, colours.end()}, 64, 64, rng));
-  const Outcome refused = zolktool("ani build " + (dir_ / "x.ani").string() + " " + f1 + " " + f2 + " --exact");
+  const std::string f1 =
+      write("one.png", own_palette_image({colours.begin(), colours.begin() + 200}, 64, 64, rng));
+  const std::string f2 =
+      write("two.png", own_palette_image({colours.begin() + 200, colours.end()}, 64, 64, rng));
+  const Outcome refused =
+      zolktool("ani build " + (dir_ / "x.ani").string() + " " + f1 + " " + f2 + " --exact");
   EXPECT_EQ(refused.code, 1) << refused.out;
   EXPECT_NE(refused.out.find("two.png"), std::string::npos) << refused.out;
   EXPECT_FALSE(fs::exists(dir_ / "x.ani"));
@@ -146,11 +154,12 @@ TEST_F(PaletteBuild, SheetImagesWithTheirOwnPalettesShareOneAndKeepTransparency)
   media::PalettedImage a = own_palette_image({colours.begin(), colours.begin() + 40}, 20, 12, rng);
   media::PalettedImage b = own_palette_image({colours.begin() + 20, colours.end()}, 16, 16, rng);
   for (size_t p = 0; p < a.image.pixels.size(); p += 3) a.image.pixels[p] = 200;  // transparent
-  const Outcome built = zolktool("gra build " + (dir_ / "s.gra").string() + " " + write("a.png", a) + " " + write("b.png", b) +
-                                 " --transparent 200 --palette-out " + (dir_ / "s.pal").string());
+  const Outcome built =
+      zolktool("gra build " + (dir_ / "s.gra").string() + " " + write("a.png", a) + " " + write("b.png", b) +
+               " --transparent 200 --palette-out " + (dir_ / "s.pal").string());
   ASSERT_EQ(built.code, 0) << built.out;
-  ASSERT_EQ(zolktool("gra unpack " + (dir_ / "s.gra").string() + " " + (dir_ / "out").string() + " --palette " +
-                     (dir_ / "s.pal").string() + " --background 0")
+  ASSERT_EQ(zolktool("gra unpack " + (dir_ / "s.gra").string() + " " + (dir_ / "out").string() +
+                     " --palette " + (dir_ / "s.pal").string() + " --background 0")
                 .code,
             0);
   const media::PalettedImage ga = read("out/image_000.png"), gb = read("out/image_001.png");

@@ -25,7 +25,9 @@ using host::video::VideoRecorder;
 
 constexpr double kRetraceHz = 125875.0 / 1796.0;
 
-bool have_tool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
+bool have_tool(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 std::string output_of(const std::string& command) {
   std::string out;
@@ -41,10 +43,12 @@ std::string output_of(const std::string& command) {
 // ffprobe's key=value lines for one stream kind ("v:0", "a:0").
 std::map<std::string, std::string> probe(const fs::path& file, const std::string& stream) {
   std::map<std::string, std::string> facts;
-  const std::string text = output_of("ffprobe -v error -count_frames -select_streams " + stream +
-                                     " -show_entries stream=codec_name,profile,width,height,pix_fmt,r_frame_rate,"
-                                     "nb_read_frames,sample_rate,channels,duration,color_primaries,color_transfer,"
-                                     "color_space -of default=noprint_wrappers=1 '" + file.string() + "'");
+  const std::string text =
+      output_of("ffprobe -v error -count_frames -select_streams " + stream +
+                " -show_entries stream=codec_name,profile,width,height,pix_fmt,r_frame_rate,"
+                "nb_read_frames,sample_rate,channels,duration,color_primaries,color_transfer,"
+                "color_space -of default=noprint_wrappers=1 '" +
+                file.string() + "'");
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find('\n', at);
@@ -58,20 +62,21 @@ std::map<std::string, std::string> probe(const fs::path& file, const std::string
 
 // Pictures `indices` (0 for the first; increasing) of a video, scaled to width x height, as
 // 0x00RRGGBB, from one pass of the decoder.
-std::vector<std::vector<uint32_t>> video_pictures(const fs::path& file, const std::vector<uint64_t>& indices, int width,
-                                                  int height) {
+std::vector<std::vector<uint32_t>> video_pictures(const fs::path& file, const std::vector<uint64_t>& indices,
+                                                  int width, int height) {
   std::string select;
-  for (uint64_t i : indices) select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(i) + ")";
-  const std::string raw = output_of("ffmpeg -v error -i '" + file.string() + "' -vf 'select=" + select + ",scale=" +
-                                    std::to_string(width) + ":" + std::to_string(height) +
+  for (uint64_t i : indices)
+    select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(i) + ")";
+  const std::string raw = output_of("ffmpeg -v error -i '" + file.string() + "' -vf 'select=" + select +
+                                    ",scale=" + std::to_string(width) + ":" + std::to_string(height) +
                                     ":flags=area' -fps_mode passthrough -f rawvideo -pix_fmt rgb24 -");
   std::vector<std::vector<uint32_t>> out;
   const size_t picture_bytes = static_cast<size_t>(width) * height * 3;
   for (size_t at = 0; at + picture_bytes <= raw.size(); at += picture_bytes) {
     std::vector<uint32_t> px;
     for (size_t i = at; i < at + picture_bytes; i += 3)
-      px.push_back(uint32_t{static_cast<uint8_t>(raw[i])} << 16 | uint32_t{static_cast<uint8_t>(raw[i + 1])} << 8 |
-                   static_cast<uint8_t>(raw[i + 2]));
+      px.push_back(uint32_t{static_cast<uint8_t>(raw[i])} << 16 |
+                   uint32_t{static_cast<uint8_t>(raw[i + 1])} << 8 | static_cast<uint8_t>(raw[i + 2]));
     out.push_back(std::move(px));
   }
   return out;
@@ -107,8 +112,8 @@ struct Recorded {
 
 // A run of `game` recorded into `video`, keeping the frames at the retraces in `keep` (and, with
 // keep_text, the first text frame after a graphics one).
-Recorded record(const fs::path& game, const fs::path& video, uint64_t max_retraces, const std::vector<uint64_t>& keep,
-                bool keep_text = false) {
+Recorded record(const fs::path& game, const fs::path& video, uint64_t max_retraces,
+                const std::vector<uint64_t>& keep, bool keep_text = false) {
   Recorded out;
   host::HeadlessOptions o;
   o.machine.game_dir = game;
@@ -208,9 +213,11 @@ GifPlayback play_gif(const fs::path& file) {
     const SavedImage& im = gif->SavedImages[i];
     for (int e = 0; e < im.ExtensionBlockCount; ++e) {
       const ExtensionBlock& b = im.ExtensionBlocks[e];
-      if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 && std::string(reinterpret_cast<char*>(b.Bytes), 11) == "NETSCAPE2.0" &&
+      if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 &&
+          std::string(reinterpret_cast<char*>(b.Bytes), 11) == "NETSCAPE2.0" &&
           e + 1 < im.ExtensionBlockCount && im.ExtensionBlocks[e + 1].ByteCount >= 3)
-        out.loops_forever = im.ExtensionBlocks[e + 1].Bytes[1] == 0 && im.ExtensionBlocks[e + 1].Bytes[2] == 0;
+        out.loops_forever =
+            im.ExtensionBlocks[e + 1].Bytes[1] == 0 && im.ExtensionBlocks[e + 1].Bytes[2] == 0;
     }
     GraphicsControlBlock gcb{};
     DGifSavedExtensionToGCB(gif, i, &gcb);
@@ -239,7 +246,8 @@ std::vector<uint32_t> gif_at(const GifPlayback& g, int64_t cs, int w, int h) {
   if (!shown) return px;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      px.push_back((*shown)[static_cast<size_t>((2 * y + 1) * g.height / (2 * h)) * g.width + (2 * x + 1) * g.width / (2 * w)]);
+      px.push_back((*shown)[static_cast<size_t>((2 * y + 1) * g.height / (2 * h)) * g.width +
+                            (2 * x + 1) * g.width / (2 * w)]);
   return px;
 }
 

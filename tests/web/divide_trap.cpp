@@ -23,11 +23,11 @@ int divide_by(int a, int b) {
 }  // namespace
 
 int main() {
-  std::vector<uint8_t> vars = media::write_zolkvar(
-      {*media::parse_config_assignment("SB_IO=0x220"), *media::parse_config_assignment("SB_INT=7"),
-       *media::parse_config_assignment("MUSIK=1")});
-  std::ofstream("ZOLKVAR.DAT", std::ios::binary).write(reinterpret_cast<const char*>(vars.data()),
-                                                       static_cast<std::streamsize>(vars.size()));
+  std::vector<uint8_t> vars = media::write_zolkvar({*media::parse_config_assignment("SB_IO=0x220"),
+                                                    *media::parse_config_assignment("SB_INT=7"),
+                                                    *media::parse_config_assignment("MUSIK=1")});
+  std::ofstream("ZOLKVAR.DAT", std::ios::binary)
+      .write(reinterpret_cast<const char*>(vars.data()), static_cast<std::streamsize>(vars.size()));
   pc::Machine machine(pc::MachineConfig{});
   machine.device<pc::BiosKeyboard>().push_key(0x1C0D);
   pc::ProgramImage image = host::load_program(machine, "");

@@ -46,7 +46,8 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
   ScriptPlayer player(m, options.script, {}, options.unscripted_enter_after_retraces);
   m.vga().add_retrace_listener([&](const pc::Vga& vga) {
     uint64_t n = vga.retrace_count();
-    const bool sink_wants = options.frame_sink && options.frame_sink_every && n % options.frame_sink_every == 0;
+    const bool sink_wants =
+        options.frame_sink && options.frame_sink_every && n % options.frame_sink_every == 0;
     if (options.record_frame_hashes || !options.shots.empty() || sink_wants) {
       pc::Frame frame = vga.snapshot();
       if (sink_wants) options.frame_sink(frame);

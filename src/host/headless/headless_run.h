@@ -51,8 +51,8 @@ struct HeadlessResult {
   // The first pc::Trace::kKeptValues of each, and how many there were in all.
   std::vector<uint32_t> fx_calls, voice_calls, timer_writes, mode_sets;
   uint64_t fx_calls_total = 0, voice_calls_total = 0, timer_writes_total = 0, mode_sets_total = 0;
-  std::vector<uint64_t> frame_hashes;  // index r - 1 for retrace r, when recorded
-  std::string standard_error;          // what the program wrote to handles 1 and 2
+  std::vector<uint64_t> frame_hashes;      // index r - 1 for retrace r, when recorded
+  std::string standard_error;              // what the program wrote to handles 1 and 2
   std::array<uint8_t, 4000> text_cells{};  // the text screen above as character/attribute pairs
 };
 

@@ -11,7 +11,10 @@ namespace host {
 
 ScriptPlayer::ScriptPlayer(pc::Machine& machine, const std::vector<ScriptEvent>& events, Probe probe,
                            uint64_t enter_after_retraces)
-    : m_(machine), events_(events), probe_(std::move(probe)), enter_after_retraces_(std::max<uint64_t>(enter_after_retraces, 1)) {
+    : m_(machine),
+      events_(events),
+      probe_(std::move(probe)),
+      enter_after_retraces_(std::max<uint64_t>(enter_after_retraces, 1)) {
   for (const auto& e : events_) keys_left_ += e.kind == ScriptEvent::Kind::kKey;
   m_.device<pc::BiosKeyboard>().set_empty_wait_listener([this] {
     if (keys_left_ == 0) enter_pending_ = true;

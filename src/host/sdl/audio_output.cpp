@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace host::sdl {
 
 namespace {
@@ -77,10 +76,11 @@ void AudioOutput::queue(const int16_t* interleaved, size_t frames) {
   window_frames_ += static_cast<uint32_t>(frames);
   if (window_frames_ >= rate_hz_ / 4) {
     // Just before a chunk the queue holds at least the target less one device buffer.
-    const uint32_t expected_low = levels_.target_frames - std::min(levels_.target_frames, levels_.device_buffer_frames);
-    drift_ = window_low_ > expected_low + levels_.slack_frames   ? 1
-             : window_low_ + levels_.slack_frames < expected_low ? -1
-                                                                 : 0;
+    const uint32_t expected_low =
+        levels_.target_frames - std::min(levels_.target_frames, levels_.device_buffer_frames);
+    drift_ = window_low_ > expected_low + levels_.slack_frames ? 1
+        : window_low_ + levels_.slack_frames < expected_low    ? -1
+                                                               : 0;
     window_frames_ = 0;
     window_low_ = UINT32_MAX;
   }

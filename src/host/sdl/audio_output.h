@@ -72,8 +72,8 @@ class AudioOutput {
   uint64_t frames_dropped_at_start_ = 0;
   uint32_t max_wait_frames_ = 0;
   int64_t frames_adjusted_ = 0;
-  int drift_ = 0;                  // +1 leave frames out, -1 double frames, 0 neither
-  uint32_t window_frames_ = 0;     // frames queued in the current quarter second
+  int drift_ = 0;                     // +1 leave frames out, -1 double frames, 0 neither
+  uint32_t window_frames_ = 0;        // frames queued in the current quarter second
   uint32_t window_low_ = UINT32_MAX;  // the lowest fill seen in it
   std::vector<int16_t> adjusted_;
 };

@@ -55,8 +55,10 @@ constexpr size_t kMaxWaitingChanges = 16;
 }  // namespace
 
 void InputRouter::mouse_button(uint8_t sdl_button, bool pressed) {
-  uint8_t bit = sdl_button == SDL_BUTTON_LEFT ? 0x01 : sdl_button == SDL_BUTTON_RIGHT ? 0x02
-              : sdl_button == SDL_BUTTON_MIDDLE ? 0x04 : 0x00;
+  uint8_t bit = sdl_button == SDL_BUTTON_LEFT ? 0x01
+      : sdl_button == SDL_BUTTON_RIGHT        ? 0x02
+      : sdl_button == SDL_BUTTON_MIDDLE       ? 0x04
+                                              : 0x00;
   if (!bit) return;
   buttons_ = static_cast<uint8_t>(pressed ? buttons_ | bit : buttons_ & ~bit);
   if (buttons_ == (waiting_.empty() ? passed_buttons_ : waiting_.back())) return;

@@ -17,21 +17,35 @@ char us_character(SDL_Scancode sc) {
   if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return static_cast<char>('a' + (sc - SDL_SCANCODE_A));
   if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return static_cast<char>('1' + (sc - SDL_SCANCODE_1));
   switch (sc) {
-    case SDL_SCANCODE_0: return '0';
-    case SDL_SCANCODE_MINUS: return '-';
-    case SDL_SCANCODE_EQUALS: return '=';
-    case SDL_SCANCODE_LEFTBRACKET: return '[';
-    case SDL_SCANCODE_RIGHTBRACKET: return ']';
+    case SDL_SCANCODE_0:
+      return '0';
+    case SDL_SCANCODE_MINUS:
+      return '-';
+    case SDL_SCANCODE_EQUALS:
+      return '=';
+    case SDL_SCANCODE_LEFTBRACKET:
+      return '[';
+    case SDL_SCANCODE_RIGHTBRACKET:
+      return ']';
     case SDL_SCANCODE_BACKSLASH:
-    case SDL_SCANCODE_NONUSHASH: return '\\';
-    case SDL_SCANCODE_SEMICOLON: return ';';
-    case SDL_SCANCODE_APOSTROPHE: return '\'';
-    case SDL_SCANCODE_GRAVE: return '`';
-    case SDL_SCANCODE_COMMA: return ',';
-    case SDL_SCANCODE_PERIOD: return '.';
-    case SDL_SCANCODE_SLASH: return '/';
-    case SDL_SCANCODE_SPACE: return ' ';
-    default: return 0;
+    case SDL_SCANCODE_NONUSHASH:
+      return '\\';
+    case SDL_SCANCODE_SEMICOLON:
+      return ';';
+    case SDL_SCANCODE_APOSTROPHE:
+      return '\'';
+    case SDL_SCANCODE_GRAVE:
+      return '`';
+    case SDL_SCANCODE_COMMA:
+      return ',';
+    case SDL_SCANCODE_PERIOD:
+      return '.';
+    case SDL_SCANCODE_SLASH:
+      return '/';
+    case SDL_SCANCODE_SPACE:
+      return ' ';
+    default:
+      return 0;
   }
 }
 
@@ -40,9 +54,7 @@ uint8_t scan_of_char(char c) {
   return word ? static_cast<uint8_t>(*word >> 8) : 0;
 }
 
-constexpr uint16_t word(uint8_t scan, uint8_t ascii = 0) {
-  return static_cast<uint16_t>(scan << 8 | ascii);
-}
+constexpr uint16_t word(uint8_t scan, uint8_t ascii = 0) { return static_cast<uint16_t>(scan << 8 | ascii); }
 
 // Function keys F1..F10 plain, with Shift, with Ctrl and with Alt; F11 and F12.
 std::optional<uint16_t> function_key(SDL_Scancode sc, uint16_t mod) {
@@ -60,17 +72,28 @@ std::optional<uint16_t> function_key(SDL_Scancode sc, uint16_t mod) {
 
 std::optional<uint16_t> editing_key(SDL_Scancode sc) {
   switch (sc) {
-    case SDL_SCANCODE_UP: return kKeyUp;
-    case SDL_SCANCODE_DOWN: return kKeyDown;
-    case SDL_SCANCODE_LEFT: return kKeyLeft;
-    case SDL_SCANCODE_RIGHT: return kKeyRight;
-    case SDL_SCANCODE_HOME: return word(0x47);
-    case SDL_SCANCODE_END: return word(0x4F);
-    case SDL_SCANCODE_PAGEUP: return word(0x49);
-    case SDL_SCANCODE_PAGEDOWN: return word(0x51);
-    case SDL_SCANCODE_INSERT: return word(0x52);
-    case SDL_SCANCODE_DELETE: return word(0x53);
-    default: return std::nullopt;
+    case SDL_SCANCODE_UP:
+      return kKeyUp;
+    case SDL_SCANCODE_DOWN:
+      return kKeyDown;
+    case SDL_SCANCODE_LEFT:
+      return kKeyLeft;
+    case SDL_SCANCODE_RIGHT:
+      return kKeyRight;
+    case SDL_SCANCODE_HOME:
+      return word(0x47);
+    case SDL_SCANCODE_END:
+      return word(0x4F);
+    case SDL_SCANCODE_PAGEUP:
+      return word(0x49);
+    case SDL_SCANCODE_PAGEDOWN:
+      return word(0x51);
+    case SDL_SCANCODE_INSERT:
+      return word(0x52);
+    case SDL_SCANCODE_DELETE:
+      return word(0x53);
+    default:
+      return std::nullopt;
   }
 }
 
@@ -110,28 +133,49 @@ FrontEndKey front_end_key(SDL_Scancode sc, uint16_t mod) {
 uint8_t pc_scan_code(SDL_Scancode sc) {
   if (char c = us_character(sc)) return scan_of_char(c);
   switch (sc) {
-    case SDL_SCANCODE_NONUSBACKSLASH: return 0x56;
+    case SDL_SCANCODE_NONUSBACKSLASH:
+      return 0x56;
     case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return 0x1C;
-    case SDL_SCANCODE_ESCAPE: return 0x01;
-    case SDL_SCANCODE_BACKSPACE: return 0x0E;
-    case SDL_SCANCODE_TAB: return 0x0F;
-    case SDL_SCANCODE_KP_7: return 0x47;
-    case SDL_SCANCODE_KP_8: return 0x48;
-    case SDL_SCANCODE_KP_9: return 0x49;
-    case SDL_SCANCODE_KP_MINUS: return 0x4A;
-    case SDL_SCANCODE_KP_4: return 0x4B;
-    case SDL_SCANCODE_KP_5: return 0x4C;
-    case SDL_SCANCODE_KP_6: return 0x4D;
-    case SDL_SCANCODE_KP_PLUS: return 0x4E;
-    case SDL_SCANCODE_KP_1: return 0x4F;
-    case SDL_SCANCODE_KP_2: return 0x50;
-    case SDL_SCANCODE_KP_3: return 0x51;
-    case SDL_SCANCODE_KP_0: return 0x52;
-    case SDL_SCANCODE_KP_PERIOD: return 0x53;
-    case SDL_SCANCODE_KP_MULTIPLY: return 0x37;
-    case SDL_SCANCODE_KP_DIVIDE: return 0x35;
-    default: break;
+    case SDL_SCANCODE_KP_ENTER:
+      return 0x1C;
+    case SDL_SCANCODE_ESCAPE:
+      return 0x01;
+    case SDL_SCANCODE_BACKSPACE:
+      return 0x0E;
+    case SDL_SCANCODE_TAB:
+      return 0x0F;
+    case SDL_SCANCODE_KP_7:
+      return 0x47;
+    case SDL_SCANCODE_KP_8:
+      return 0x48;
+    case SDL_SCANCODE_KP_9:
+      return 0x49;
+    case SDL_SCANCODE_KP_MINUS:
+      return 0x4A;
+    case SDL_SCANCODE_KP_4:
+      return 0x4B;
+    case SDL_SCANCODE_KP_5:
+      return 0x4C;
+    case SDL_SCANCODE_KP_6:
+      return 0x4D;
+    case SDL_SCANCODE_KP_PLUS:
+      return 0x4E;
+    case SDL_SCANCODE_KP_1:
+      return 0x4F;
+    case SDL_SCANCODE_KP_2:
+      return 0x50;
+    case SDL_SCANCODE_KP_3:
+      return 0x51;
+    case SDL_SCANCODE_KP_0:
+      return 0x52;
+    case SDL_SCANCODE_KP_PERIOD:
+      return 0x53;
+    case SDL_SCANCODE_KP_MULTIPLY:
+      return 0x37;
+    case SDL_SCANCODE_KP_DIVIDE:
+      return 0x35;
+    default:
+      break;
   }
   if (auto w = function_key(sc, 0)) return static_cast<uint8_t>(*w >> 8);
   if (auto w = editing_key(sc)) return static_cast<uint8_t>(*w >> 8);
@@ -141,11 +185,16 @@ uint8_t pc_scan_code(SDL_Scancode sc) {
 std::optional<uint16_t> key_word_for_press(SDL_Scancode sc, SDL_Keycode sym, uint16_t mod) {
   switch (sc) {
     case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return (mod & kCtrl) ? word(0x1C, 0x0A) : kKeyEnter;
-    case SDL_SCANCODE_ESCAPE: return kKeyEsc;
-    case SDL_SCANCODE_BACKSPACE: return (mod & kCtrl) ? word(0x0E, 0x7F) : kKeyBackspace;
-    case SDL_SCANCODE_TAB: return (mod & kShift) ? word(0x0F) : kKeyTab;
-    default: break;
+    case SDL_SCANCODE_KP_ENTER:
+      return (mod & kCtrl) ? word(0x1C, 0x0A) : kKeyEnter;
+    case SDL_SCANCODE_ESCAPE:
+      return kKeyEsc;
+    case SDL_SCANCODE_BACKSPACE:
+      return (mod & kCtrl) ? word(0x0E, 0x7F) : kKeyBackspace;
+    case SDL_SCANCODE_TAB:
+      return (mod & kShift) ? word(0x0F) : kKeyTab;
+    default:
+      break;
   }
   if (auto w = function_key(sc, mod)) return w;
   if (auto w = editing_key(sc)) return w;

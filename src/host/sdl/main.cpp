@@ -109,10 +109,12 @@ int main(int argc, char** argv) {
       options.stats = true;
     } else if (!options_done && arg == "--scale") {
       const char* v = value();
-      if (!v || !(given.scale = parse_whole(v, 1, 16))) return usage_error("--scale wants a whole number 1..16");
+      if (!v || !(given.scale = parse_whole(v, 1, 16)))
+        return usage_error("--scale wants a whole number 1..16");
     } else if (!options_done && arg == "--volume") {
       const char* v = value();
-      if (!v || !(given.volume = parse_whole(v, 0, 100))) return usage_error("--volume wants a whole number 0..100");
+      if (!v || !(given.volume = parse_whole(v, 0, 100)))
+        return usage_error("--volume wants a whole number 0..100");
     } else if (!options_done && arg == "--capture-dir") {
       const char* v = value();
       if (!v || !*v) return usage_error("--capture-dir needs a folder");

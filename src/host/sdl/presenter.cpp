@@ -12,7 +12,9 @@ namespace host::sdl {
 
 namespace {
 
-std::runtime_error sdl_error(const std::string& what) { return std::runtime_error(what + ": " + SDL_GetError()); }
+std::runtime_error sdl_error(const std::string& what) {
+  return std::runtime_error(what + ": " + SDL_GetError());
+}
 
 // Pictures larger than this are enlarged by the renderer, not the processor.
 constexpr int64_t kProcessorScalingMaxPixels = 2'000'000;
@@ -21,7 +23,8 @@ constexpr int64_t kProcessorScalingMaxPixels = 2'000'000;
 // window's own surface costs a fraction of the processor time.
 bool renders_with_software_gl(SDL_Renderer* renderer) {
   SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string(info.name).rfind("opengl", 0) != 0) return false;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string(info.name).rfind("opengl", 0) != 0)
+    return false;
   if (!SDL_GL_GetCurrentContext()) return false;
   using GetString = const unsigned char* (*)(unsigned);
   auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
@@ -77,8 +80,8 @@ Presenter::Presenter(const WindowOptions& options) {
   Size size = window_size_for_scale(scale);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ =
-      SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
+  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
+                             size.h, flags);
   if (!window_) throw sdl_error("cannot open a window");
   SDL_SetWindowMinimumSize(window_, 320, 240);
   if (!opengl_is_emulated()) {
@@ -165,15 +168,15 @@ bool Presenter::present_on_surface(bool everything) {
   if (!rows.empty()) {
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
     auto* first = static_cast<uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(dst.y + rows.first) * s->pitch +
-                  static_cast<ptrdiff_t>(dst.x) * s->format->BytesPerPixel;
+        static_cast<ptrdiff_t>(dst.x) * s->format->BytesPerPixel;
     const int n = rows.end - rows.first;
     if (is_scaler_format(s->format)) {
       scaler_.write_rows(rows, reinterpret_cast<uint32_t*>(first), s->pitch / 4);
     } else {
       staging_.resize(static_cast<size_t>(dst.w) * n);
       scaler_.write_rows(rows, staging_.data(), dst.w);
-      SDL_ConvertPixels(dst.w, n, SDL_PIXELFORMAT_RGB888, staging_.data(), dst.w * 4, s->format->format, first,
-                        s->pitch);
+      SDL_ConvertPixels(dst.w, n, SDL_PIXELFORMAT_RGB888, staging_.data(), dst.w * 4, s->format->format,
+                        first, s->pitch);
     }
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
   }
@@ -230,7 +233,8 @@ void Presenter::upload_source() {
   if (source_) SDL_QueryTexture(source_, nullptr, nullptr, &w, &h);
   if (!source_ || w != img.width || h != img.height) {
     if (source_) SDL_DestroyTexture(source_);
-    source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, img.width, img.height);
+    source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, img.width,
+                                img.height);
     if (!source_) throw sdl_error("cannot make the picture texture");
     SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
   }
@@ -271,8 +275,8 @@ std::vector<uint32_t> Presenter::read_pixels(int& width, int& height) {
     height = s->h;
     px.resize(static_cast<size_t>(width) * height);
     if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
-    SDL_ConvertPixels(width, height, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_RGB888, px.data(),
-                      width * 4);
+    SDL_ConvertPixels(width, height, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_RGB888,
+                      px.data(), width * 4);
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
   } else {
     // The back buffer is undefined after a present: draw it again, then read it.
@@ -295,7 +299,8 @@ void Presenter::follow_display_refresh() {
   SDL_DisplayMode mode{};
   refresh_interval_ = Clock::duration{0};
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 && mode.refresh_rate < 70)
-    refresh_interval_ = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / mode.refresh_rate;
+    refresh_interval_ =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / mode.refresh_rate;
 }
 
 void Presenter::set_title(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
@@ -308,10 +313,8 @@ Rect Presenter::picture_in_window() const {
 
 Rect Presenter::picture_in_output() const {
   int w = 0, h = 0;
-  if (renderer_)
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
-  else
-    SDL_GetWindowSizeInPixels(window_, &w, &h);
+  if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+  else SDL_GetWindowSizeInPixels(window_, &w, &h);
   return picture_rect(w, h);
 }
 

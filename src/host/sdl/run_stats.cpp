@@ -13,7 +13,9 @@ namespace host::sdl {
 double RunStats::cpu_seconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6; };
+  auto seconds = [](const timeval& tv) {
+    return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6;
+  };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -45,8 +47,8 @@ void RunStats::retrace(uint64_t number, uint32_t queued_audio_frames) {
 std::string RunStats::report(const Extras& extras) const {
   if (!started_ || last_retrace_ == first_retrace_) return "zolk: no retraces to measure\n";
   const uint64_t n = last_retrace_ - first_retrace_;
-  const double expected_s =
-      static_cast<double>(pc::Vga::retrace_start_tick(last_retrace_) - pc::Vga::retrace_start_tick(first_retrace_)) /
+  const double expected_s = static_cast<double>(pc::Vga::retrace_start_tick(last_retrace_) -
+                                                pc::Vga::retrace_start_tick(first_retrace_)) /
       static_cast<double>(pc::kPitHz);
   const double wall_s = std::chrono::duration<double>(last_wall_ - first_wall_).count();
   const double let_go_s = std::chrono::duration<double>(extras.time_let_go).count();
@@ -66,7 +68,8 @@ std::string RunStats::report(const Extras& extras) const {
   std::string out(buf, static_cast<size_t>(std::max(len, 0)));
   if (extras.audio && extras.audio_rate_hz) {
     const double ms_per_frame = 1000.0 / extras.audio_rate_hz;
-    const double mean_ms = queue_samples_ ? queue_sum_frames_ / static_cast<double>(queue_samples_) * ms_per_frame : 0;
+    const double mean_ms =
+        queue_samples_ ? queue_sum_frames_ / static_cast<double>(queue_samples_) * ms_per_frame : 0;
     len = std::snprintf(buf, sizeof buf,
                         "zolk: audio queue at retraces: mean %.1f ms, max %.1f ms; device buffer %.1f ms "
                         "(a sample's way to the speaker at most %.1f ms); "

@@ -25,7 +25,8 @@ constexpr long kMaxTries = 100000;
 // The number in a screenshot name, or -1 for any other name.
 long screenshot_number(const std::string& name) {
   const std::string prefix = kPrefix, suffix = kSuffix;
-  if (name.size() < prefix.size() + kDigits + suffix.size() || name.size() > prefix.size() + 9 + suffix.size())
+  if (name.size() < prefix.size() + kDigits + suffix.size() ||
+      name.size() > prefix.size() + 9 + suffix.size())
     return -1;
   if (name.compare(0, prefix.size(), prefix) != 0) return -1;
   if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return -1;
@@ -56,13 +57,12 @@ std::filesystem::path next_screenshot_path(const std::filesystem::path& dir) {
   return screenshot_path(dir, highest + 1);
 }
 
-std::optional<std::filesystem::path> save_screenshot(const Image& image,
-                                                     const std::filesystem::path& dir,
+std::optional<std::filesystem::path> save_screenshot(const Image& image, const std::filesystem::path& dir,
                                                      std::string* error, long first_number) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  long number = first_number > 0 ? first_number
-                                 : screenshot_number(next_screenshot_path(dir).filename().string());
+  long number =
+      first_number > 0 ? first_number : screenshot_number(next_screenshot_path(dir).filename().string());
   for (long tries = 0; tries < kMaxTries; ++tries, ++number) {
     std::filesystem::path path = screenshot_path(dir, number);
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);

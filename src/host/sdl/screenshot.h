@@ -18,8 +18,7 @@ std::filesystem::path next_screenshot_path(const std::filesystem::path& dir);
 
 // Writes `image` under the first free name from number `first_number` on (0: from
 // next_screenshot_path); the path, or nothing with *error set.
-std::optional<std::filesystem::path> save_screenshot(const Image& image,
-                                                     const std::filesystem::path& dir,
+std::optional<std::filesystem::path> save_screenshot(const Image& image, const std::filesystem::path& dir,
                                                      std::string* error, long first_number = 0);
 
 }  // namespace host::sdl

@@ -108,8 +108,9 @@ SharpScaler::Rows SharpScaler::update(const pc::Frame& frame, int width, int hei
     bool all = resize(img.width, img.height, width, height) || !valid_ || !text_;
     for (int r = 0; r < src_h_; ++r) {
       const uint32_t* src = &img.pixels[static_cast<size_t>(r) * src_w_];
-      bool changed = all || std::memcmp(src, &last_text_image_.pixels[static_cast<size_t>(r) * src_w_],
-                                        static_cast<size_t>(src_w_) * 4) != 0;
+      bool changed = all ||
+          std::memcmp(src, &last_text_image_.pixels[static_cast<size_t>(r) * src_w_],
+                      static_cast<size_t>(src_w_) * 4) != 0;
       changed_[static_cast<size_t>(r)] = changed;
       if (changed) widen_row(r, src);
     }
@@ -117,7 +118,8 @@ SharpScaler::Rows SharpScaler::update(const pc::Frame& frame, int width, int hei
     text_ = true;
   } else {
     std::array<uint32_t, 256> colours;
-    for (int i = 0; i < 256; ++i) colours[static_cast<size_t>(i)] = dac_colour(frame.dac, static_cast<uint8_t>(i));
+    for (int i = 0; i < 256; ++i)
+      colours[static_cast<size_t>(i)] = dac_colour(frame.dac, static_cast<uint8_t>(i));
     bool all = resize(320, 200, width, height) || !valid_ || text_ || colours != last_colours_;
     uint32_t row_colours[320];
     for (int r = 0; r < 200; ++r) {

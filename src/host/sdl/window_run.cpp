@@ -12,8 +12,8 @@
 #include "host/sdl/end_signal.h"
 #include "host/sdl/input_router.h"
 #include "host/sdl/quiet_stderr.h"
-#include "host/sdl/screenshot.h"
 #include "host/sdl/run_stats.h"
+#include "host/sdl/screenshot.h"
 #include "host/sdl/sdl_pacer.h"
 #include "host/sdl/view_geometry.h"
 #include "host/sdl/volume.h"
@@ -205,10 +205,8 @@ class WindowRun {
 
   void update_title() {
     std::string title = "zolk";
-    if (pacer_.paused())
-      title += " (paused: press a key)";
-    else if (on_error_screen_)
-      title += ": press a key to end";
+    if (pacer_.paused()) title += " (paused: press a key)";
+    else if (on_error_screen_) title += ": press a key to end";
     if (note_until_) {
       title += " (volume " + std::to_string(volume_) + " %";
       if (!audio_) title += ", no sound";
@@ -221,8 +219,7 @@ class WindowRun {
     std::string error;
     if (auto path = save_screenshot(presenter_.image(), capture_dir_, &error))
       std::fprintf(stderr, "zolk: screenshot %s\n", path->string().c_str());
-    else
-      std::fprintf(stderr, "zolk: no screenshot: %s\n", error.c_str());
+    else std::fprintf(stderr, "zolk: no screenshot: %s\n", error.c_str());
   }
 
   pc::Machine& machine_;
@@ -245,10 +242,8 @@ std::unique_ptr<AudioOutput> open_audio(uint32_t rate_hz) {
   std::unique_ptr<AudioOutput> audio;
   {
     QuietStderr quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-      error = SDL_GetError();
-    else
-      audio = AudioOutput::open(rate_hz, &error);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) error = SDL_GetError();
+    else audio = AudioOutput::open(rate_hz, &error);
   }
   if (!audio) std::fprintf(stderr, "zolk: no audio device (%s); running without sound\n", error.c_str());
   return audio;
@@ -294,7 +289,8 @@ int run_in_window(const WindowRunOptions& asked) {
   }
   if (isatty(STDERR_FILENO)) {
     auto screen = machine.device<pc::BiosVideo>().report_text_screen();
-    for (const auto& line : text_screen_lines(screen.cells.data())) std::fprintf(stderr, "%s\n", line.c_str());
+    for (const auto& line : text_screen_lines(screen.cells.data()))
+      std::fprintf(stderr, "%s\n", line.c_str());
   }
   return code;
 }

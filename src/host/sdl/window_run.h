@@ -19,7 +19,7 @@ namespace host::sdl {
 struct WindowRunOptions {
   WindowOptions window;
   bool mute = false;
-  int volume = 100;  // percent
+  int volume = 100;                         // percent
   std::filesystem::path capture_dir = ".";  // where screenshots go, created when needed
   // At the end, figures of the run on standard error: pacing against the wall clock, CPU
   // share, frames drawn, the audio queue.

@@ -128,7 +128,8 @@ GifWriter::GifWriter(media::OutputFile& out, int width, int height)
   head.push_back(0);     // background
   head.push_back(0);     // square pixels
   // Looping forever: the NETSCAPE2.0 application extension with a count of 0.
-  const uint8_t loop[] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 0x03, 0x01, 0, 0, 0};
+  const uint8_t loop[] = {0x21, 0xFF, 0x0B, 'N', 'E',  'T',  'S', 'C', 'A', 'P',
+                          'E',  '2',  '.',  '0', 0x03, 0x01, 0,   0,   0};
   head.insert(head.end(), loop, loop + sizeof loop);
   out_.write(head.data(), head.size());
 }
@@ -241,7 +242,8 @@ void GifWriter::push(const IndexedFrame& frame, double start_s) {
 void GifWriter::write_pending(int64_t end_cs) {
   const int64_t delay = std::clamp<int64_t>(end_cs - pending_start_cs_, 0, 65535);
   // Graphic control extension: disposal "do not dispose", no transparency, the delay.
-  const uint8_t control[] = {0x21, 0xF9, 0x04, 0x04, static_cast<uint8_t>(delay), static_cast<uint8_t>(delay >> 8), 0, 0};
+  const uint8_t control[] = {
+      0x21, 0xF9, 0x04, 0x04, static_cast<uint8_t>(delay), static_cast<uint8_t>(delay >> 8), 0, 0};
   out_.write(control, sizeof control);
   out_.write(pending_.data(), pending_.size());
   have_pending_ = false;

@@ -32,7 +32,7 @@ class GifWriter {
   media::OutputFile& out_;
   int width_, height_;
   int source_w_ = 0, source_h_ = 0;
-  std::vector<int> columns_, rows_;  // output column/row -> source column/row, -1 for the bars
+  std::vector<int> columns_, rows_;     // output column/row -> source column/row, -1 for the bars
   std::vector<uint32_t> shown_, next_;  // the canvas as shown, and the picture to come
   bool have_pending_ = false;
   int64_t pending_start_cs_ = 0;

@@ -86,7 +86,8 @@ Mp4Writer::Mp4Writer(const std::string& path, const Mp4Settings& settings, const
   s.path = shown.empty() ? path : shown;
   // The encoders' statistics and notes are not for the user; errors still are.
   av_log_set_level(AV_LOG_ERROR);
-  check(avformat_alloc_output_context2(&s.format, nullptr, "mp4", path.c_str()), "setting up '" + s.path + "'");
+  check(avformat_alloc_output_context2(&s.format, nullptr, "mp4", path.c_str()),
+        "setting up '" + s.path + "'");
 
   const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
   if (!h264) throw VideoError("this libavcodec has no libx264 encoder");

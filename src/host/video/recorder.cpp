@@ -38,8 +38,12 @@ std::optional<VideoKind> video_kind(const std::string& path) {
 VideoRecorder::VideoRecorder(VideoOptions options)
     : options_(std::move(options)),
       kind_(kind_of(options_.path)),
-      width_(options_.width ? options_.width : kind_ == VideoKind::Mp4 ? 960 : 640),
-      height_(options_.height ? options_.height : kind_ == VideoKind::Mp4 ? 720 : 480),
+      width_(options_.width                ? options_.width
+                 : kind_ == VideoKind::Mp4 ? 960
+                                           : 640),
+      height_(options_.height               ? options_.height
+                  : kind_ == VideoKind::Mp4 ? 720
+                                            : 480),
       file_(options_.path) {
   if (kind_ == VideoKind::Mp4) {
     if (width_ % 2 || height_ % 2) throw VideoError("an MP4 video needs an even width and height");
@@ -51,7 +55,8 @@ VideoRecorder::VideoRecorder(VideoOptions options)
     s.audio_rate_hz = kVideoAudioRateHz;
     yuv_ = std::make_unique<YuvConverter>(width_, height_);
     const std::string temp = file_.temp_path();
-    if (temp.empty()) throw VideoError("'" + options_.path + "' is not a regular file; an MP4 video needs one");
+    if (temp.empty())
+      throw VideoError("'" + options_.path + "' is not a regular file; an MP4 video needs one");
     mp4_ = std::make_unique<Mp4Writer>(temp, s, options_.path);
   } else {
     gif_ = std::make_unique<GifWriter>(file_, width_, height_);
@@ -65,7 +70,8 @@ void VideoRecorder::attach(HeadlessOptions& run) {
   run.frame_sink_every = 1;
   // A message that waits for a key stays on screen long enough to be read, as a person would
   // read it before pressing one, instead of being answered at the next retrace.
-  run.unscripted_enter_after_retraces = std::max<uint64_t>(run.unscripted_enter_after_retraces, kKeyWaitRetraces);
+  run.unscripted_enter_after_retraces =
+      std::max<uint64_t>(run.unscripted_enter_after_retraces, kKeyWaitRetraces);
   if (mp4_) {
     run.machine.audio_rate_hz = kVideoAudioRateHz;
     run.audio_sink = [this](const int16_t* s, size_t n) { on_sound(s, n); };
@@ -105,9 +111,11 @@ void VideoRecorder::finish(uint64_t retraces) {
   if (mp4_) {
     // Silence up to the picture's end, so both streams last as long (a run without sound
     // devices still has a sound track).
-    const uint64_t wanted = (retraces_ * kRetraceRateDen * kVideoAudioRateHz + kRetraceRateNum - 1) / kRetraceRateNum;
+    const uint64_t wanted =
+        (retraces_ * kRetraceRateDen * kVideoAudioRateHz + kRetraceRateNum - 1) / kRetraceRateNum;
     const std::vector<int16_t> silence(2 * 4096, 0);
-    while (sound_frames_ < wanted) on_sound(silence.data(), static_cast<size_t>(std::min<uint64_t>(wanted - sound_frames_, 4096)));
+    while (sound_frames_ < wanted)
+      on_sound(silence.data(), static_cast<size_t>(std::min<uint64_t>(wanted - sound_frames_, 4096)));
     mp4_->finish();
   } else {
     gif_->finish(retraces_to_s(retraces_));

@@ -16,7 +16,8 @@ YuvTimes4 bt709_times4(uint32_t rgb) {
   const double r = (rgb >> 16 & 0xFF) / 255.0, g = (rgb >> 8 & 0xFF) / 255.0, b = (rgb & 0xFF) / 255.0;
   const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
   const double cb = (b - y) / 1.8556, cr = (r - y) / 1.5748;
-  return {static_cast<int>(std::lround(4 * (16 + 219 * y))), static_cast<int>(std::lround(4 * (128 + 224 * cb))),
+  return {static_cast<int>(std::lround(4 * (16 + 219 * y))),
+          static_cast<int>(std::lround(4 * (128 + 224 * cb))),
           static_cast<int>(std::lround(4 * (128 + 224 * cr)))};
 }
 

@@ -31,6 +31,7 @@ class LiveRun {
   // A frame at its retrace: drawn when it differs from the last one drawn, the page has drawn
   // that one, and the machine is not running behind the page's time.
   void on_frame(const pc::Frame& frame);
+
  private:
   void take_input();
 

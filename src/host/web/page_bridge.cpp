@@ -9,7 +9,8 @@ EM_JS(int, js_wants_picture, (), { return Module.page.wantsPicture() ? 1 : 0; })
 EM_JS(void, js_audio, (const void* samples, int frames),
       { Module.page.audio(HEAP16.subarray(samples >> 1, (samples >> 1) + frames * 2)); });
 EM_JS(double, js_wait, (double due_ms), { return Module.page.wait(due_ms); });
-EM_JS(int, js_next_input, (void* event), { return Module.page.nextInput(HEAP32.subarray(event >> 2, (event >> 2) + 8)); });
+EM_JS(int, js_next_input, (void* event),
+      { return Module.page.nextInput(HEAP32.subarray(event >> 2, (event >> 2) + 8)); });
 EM_JS(void, js_retraces, (double retraces), { Module.page.retraces(retraces); });
 EM_JS(void, js_result, (int exit_code, double retraces, const char* hashes, const char* text),
       { Module.page.result(exit_code, retraces, UTF8ToString(hashes), UTF8ToString(text)); });
@@ -21,7 +22,9 @@ static_assert(sizeof(PageInput) == 32, "site/worker.js writes the event as 3 int
 
 void page_frame(const uint32_t* rgba, int width, int height) { js_frame(rgba, width, height); }
 bool page_wants_picture() { return js_wants_picture() != 0; }
-void page_audio(const int16_t* interleaved, size_t frames) { js_audio(interleaved, static_cast<int>(frames)); }
+void page_audio(const int16_t* interleaved, size_t frames) {
+  js_audio(interleaved, static_cast<int>(frames));
+}
 double page_wait(double due_ms) { return js_wait(due_ms); }
 bool page_next_input(PageInput& event) { return js_next_input(&event) != 0; }
 void page_retraces(uint64_t retraces) { js_retraces(static_cast<double>(retraces)); }

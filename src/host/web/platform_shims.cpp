@@ -8,5 +8,4 @@ extern "C" {
 
 [[noreturn]] void __ubsan_handle_divrem_overflow_abort(void*, void*, void*) { pc::land_host_divide_fault(); }
 [[noreturn]] void __ubsan_handle_divrem_overflow(void*, void*, void*) { pc::land_host_divide_fault(); }
-
 }
