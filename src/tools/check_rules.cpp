@@ -33,6 +33,8 @@ constexpr int kBandRows = 112;   // rows 32..143, what the credits passes show
 constexpr int kFrameRows = 168;  // rows 32..199
 constexpr int kPointerSide = 16;
 constexpr int kZoomRows = 176;  // zoomed images are centred on rows 0..175
+constexpr const char* kNotFoundStops =
+    "not found: the program stops with 'Datei nicht gefunden' (exit code 3)";
 
 uint32_t u16(const Bytes& b, size_t at) { return at + 2 <= b.size() ? b[at] | b[at + 1] << 8 : 0; }
 uint32_t u32(const Bytes& b, size_t at) { return at + 4 <= b.size() ? u16(b, at) | u16(b, at + 2) << 16 : 0; }
@@ -94,6 +96,21 @@ class Checker {
     return f && f->origin != ReadFile::Origin::kMissing ? f : nullptr;
   }
   void summary(const std::string& path, const std::string& what);
+  // The file's bytes; a missing file gets an empty summary row and the finding `why`.
+  const Bytes* require(const std::string& path, Level level, const std::string& why) {
+    if (const ReadFile* f = present(path)) return &f->bytes;
+    summary(path, "");
+    add(level, path, why);
+    return nullptr;
+  }
+  // Reports a file the program reads with a 16-bit length; true when it is too long.
+  bool over_16_bit_length(const std::string& path, const Bytes& b, const char* what) {
+    if (b.size() <= 0xFFFF) return false;
+    add(Level::kError, path,
+        "is " + num(b.size()) + " bytes; " + what +
+            " is at most 65535 (only the length modulo 65536 is read)");
+    return true;
+  }
 
   void check_config();
   void check_sources();
@@ -178,17 +195,12 @@ void Checker::check_sources() {
 
 void Checker::check_song() {
   const std::string path = "songs/v2intro.cmf";
-  const ReadFile* f = present(path);
-  if (!f) {
-    summary(path, "");
-    add(Level::kWarning, path, "not found: the program runs without music");
-    return;
-  }
-  const Bytes& b = f->bytes;
+  const Bytes* bytes = require(path, Level::kWarning, "not found: the program runs without music");
+  if (!bytes) return;
+  const Bytes& b = *bytes;
   if (b.size() > 0xFFFF) {
     summary(path, num(b.size()) + " bytes");
-    add(Level::kError, path,
-        "is " + num(b.size()) + " bytes; a song is at most 65535 (only the length modulo 65536 is read)");
+    over_16_bit_length(path, b, "a song");
     return;
   }
   if (b.size() < pc::CmfHeader::kMinBytes || b[0] != 'C' || b[1] != 'T' || b[2] != 'M' || b[3] != 'F') {
@@ -246,13 +258,9 @@ void Checker::check_song() {
 
 void Checker::check_speech() {
   const std::string path = "samples/intro.voc";
-  const ReadFile* f = present(path);
-  if (!f) {
-    summary(path, "");
-    add(Level::kError, path, "not found: the program stops with 'Datei nicht gefunden' (exit code 3)");
-    return;
-  }
-  const Bytes& b = f->bytes;
+  const Bytes* bytes = require(path, Level::kError, kNotFoundStops);
+  if (!bytes) return;
+  const Bytes& b = *bytes;
   // The voice driver starts at byte 26 whatever the header says; walk the blocks from there.
   double seconds = 0;
   uint32_t rate = 0;
@@ -352,16 +360,12 @@ void Checker::check_anims() {
   const char* kNames[] = {"introgra/v2intro1.ani", "introgra/v2intro2.ani", "introgra/v2intro3.ani",
                           "introgra/v2intro5.ani", "introgra/v2intro6.ani", "introgra/v2intro7.ani"};
   for (const char* path : kNames) {
-    const ReadFile* f = present(path);
-    if (!f) {
-      summary(path, "");
-      add(Level::kError, path, "not found: the program stops with 'Datei nicht gefunden' (exit code 3)");
-      continue;
-    }
+    const Bytes* bytes = require(path, Level::kError, kNotFoundStops);
+    if (!bytes) continue;
     Ani a = read_ani(path);
     summary(path,
-            a.ok ? "animation, " + frames_text(a, f->bytes.size())
-                 : num(f->bytes.size()) + " bytes, not an animation");
+            a.ok ? "animation, " + frames_text(a, bytes->size())
+                 : num(bytes->size()) + " bytes, not an animation");
     if (a.ok) anis_[path] = a;
   }
   // The first animation's head: load_anim reads 50000 bytes, and its palette and frame 1 must
@@ -471,13 +475,9 @@ void Checker::check_sheets() {
                            {"introgra/introtxt.gra", {0, 1, 3, 5, 6}, false},
                            {"introgra/introcrd.gra", {0, 1}, false}};
   for (const Sheet& s : kSheets) {
-    const ReadFile* f = present(s.path);
-    if (!f) {
-      summary(s.path, "");
-      add(Level::kError, s.path, "not found: the program stops with 'Datei nicht gefunden' (exit code 3)");
-      continue;
-    }
-    const Bytes& b = f->bytes;
+    const Bytes* bytes = require(s.path, Level::kError, kNotFoundStops);
+    if (!bytes) continue;
+    const Bytes& b = *bytes;
     std::string sizes;
     for (int i : s.images) {
       const Image img = sheet_image(s.path, b, i);
@@ -508,19 +508,11 @@ void Checker::check_sheets() {
 
 void Checker::check_picture() {
   const std::string path = "introgra/intropic.pic";
-  const ReadFile* f = present(path);
-  if (!f) {
-    summary(path, "");
-    add(Level::kError, path, "not found: the program stops with 'Datei nicht gefunden' (exit code 3)");
-    return;
-  }
-  const Bytes& b = f->bytes;
+  const Bytes* bytes = require(path, Level::kError, kNotFoundStops);
+  if (!bytes) return;
+  const Bytes& b = *bytes;
   summary(path, "picture, " + num(b.size()) + " bytes");
-  if (b.size() > 0xFFFF) {
-    add(Level::kError, path,
-        "is " + num(b.size()) + " bytes; a picture is at most 65535 (only the length modulo 65536 is read)");
-    return;
-  }
+  if (over_16_bit_length(path, b, "a picture")) return;
   std::vector<uint8_t> uploaded;
   box_.machine().map_port(0x3C8, nullptr, [](uint8_t) {});
   box_.machine().map_port(0x3C9, nullptr, [&uploaded](uint8_t v) { uploaded.push_back(v); });

@@ -15,36 +15,29 @@
 #include "media/pksc_encoder.h"
 #include "media/sprite_sheet.h"
 #include "media/voc_writer.h"
+#include "support/command.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-  int code = -1;
-  std::string out;
-  bool has_line(const std::string& start, const std::string& part) const {
-    size_t at = 0;
-    while (at < out.size()) {
-      size_t end = out.find('\n', at);
-      if (end == std::string::npos) end = out.size();
-      const std::string line = out.substr(at, end - at);
-      if (line.rfind(start, 0) == 0 && line.find(part) != std::string::npos) return true;
-      at = end + 1;
-    }
-    return false;
-  }
-};
+using testing_support::CommandResult;
 
-Outcome run_tool(const std::string& args) {
-  Outcome o;
-  FILE* pipe = popen((std::string(ZOLKTOOL) + " " + args + " 2>&1").c_str(), "r");
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) o.out.append(buf.data(), n);
-  const int status = pclose(pipe);
-  o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return o;
+// Whether a line of the output starts with `start` and holds `part`.
+bool has_line(const CommandResult& r, const std::string& start, const std::string& part) {
+  size_t at = 0;
+  while (at < r.out.size()) {
+    size_t end = r.out.find('\n', at);
+    if (end == std::string::npos) end = r.out.size();
+    const std::string line = r.out.substr(at, end - at);
+    if (line.rfind(start, 0) == 0 && line.find(part) != std::string::npos) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+CommandResult run_tool(const std::string& args) {
+  return testing_support::run_command(std::string(ZOLKTOOL) + " " + args);
 }
 
 void write_file(const fs::path& p, const std::vector<uint8_t>& bytes) {
@@ -67,7 +60,7 @@ class CheckTool : public ::testing::Test {
     fs::copy(demo(), dir_, fs::copy_options::recursive);
   }
   void TearDown() override { fs::remove_all(dir_); }
-  Outcome check() { return run_tool("check " + dir_.string()); }
+  CommandResult check() { return run_tool("check " + dir_.string()); }
   // The demo's title picture with its palette, decoded by pic decode.
   media::PalettedImage demo_picture() {
     EXPECT_EQ(run_tool("pic decode " + (dir_ / "introgra/intropic.pic").string() + " --png " +
@@ -84,38 +77,38 @@ class CheckTool : public ::testing::Test {
 };
 
 TEST_F(CheckTool, DemoSetIsListedFileByFileFromThePackAndEndsNormally) {
-  const Outcome o = check();
+  const CommandResult o = check();
   EXPECT_EQ(o.code, 0) << o.out;
   for (const char* p :
        {"songs/v2intro.cmf", "introgra/v2intro1.ani", "samples/intro.voc", "introgra/v2intro2.ani",
         "introgra/v2intro3.ani", "introgra/v2intro5.ani", "introgra/v2intro6.ani", "introgra/v2intro7.ani",
         "introgra/introptr.gra", "introgra/introlbs.gra", "introgra/introadg.gra", "introgra/intropic.pic",
         "introgra/introtxt.gra", "introgra/introcrd.gra"})
-    EXPECT_TRUE(o.has_line(std::string("  ") + p, " pack ")) << p << "\n" << o.out;
-  EXPECT_TRUE(o.has_line("  ZOLKVAR.DAT", " loose ")) << o.out;
-  EXPECT_TRUE(o.has_line("run:", "normal end")) << o.out;
-  EXPECT_FALSE(o.has_line("warning:", "")) << o.out;
+    EXPECT_TRUE(has_line(o, std::string("  ") + p, " pack ")) << p << "\n" << o.out;
+  EXPECT_TRUE(has_line(o, "  ZOLKVAR.DAT", " loose ")) << o.out;
+  EXPECT_TRUE(has_line(o, "run:", "normal end")) << o.out;
+  EXPECT_FALSE(has_line(o, "warning:", "")) << o.out;
 }
 
 TEST_F(CheckTool, MissingAnimationIsAnErrorAndTheRunStopsWithExitCode3) {
   fs::remove(dir_ / "zolkdata.PC");
   fs::remove(dir_ / "introgra/v2intro2.ani");
-  const Outcome o = check();
+  const CommandResult o = check();
   EXPECT_EQ(o.code, 1) << o.out;
-  EXPECT_TRUE(o.has_line("error: introgra/v2intro2.ani:", "not found")) << o.out;
-  EXPECT_TRUE(o.has_line("  introgra/v2intro2.ani", "missing")) << o.out;
-  EXPECT_TRUE(o.has_line("  introgra/v2intro3.ani", "loose")) << o.out;
-  EXPECT_TRUE(o.has_line("run:", "exit code 3")) << o.out;
-  EXPECT_TRUE(o.has_line("run:", "Datei nicht gefunden")) << o.out;
+  EXPECT_TRUE(has_line(o, "error: introgra/v2intro2.ani:", "not found")) << o.out;
+  EXPECT_TRUE(has_line(o, "  introgra/v2intro2.ani", "missing")) << o.out;
+  EXPECT_TRUE(has_line(o, "  introgra/v2intro3.ani", "loose")) << o.out;
+  EXPECT_TRUE(has_line(o, "run:", "exit code 3")) << o.out;
+  EXPECT_TRUE(has_line(o, "run:", "Datei nicht gefunden")) << o.out;
 }
 
 TEST_F(CheckTool, LoosePictureShadowedByThePackIsAWarningOnly) {
   media::PalettedImage pic = demo_picture();
   for (auto& v : pic.image.pixels) v = static_cast<uint8_t>(v ^ 1);
   write_file(dir_ / "introgra/intropic.pic", media::encode_pic(pic.image, pic.palette));
-  const Outcome o = check();
+  const CommandResult o = check();
   EXPECT_EQ(o.code, 0) << o.out;
-  EXPECT_TRUE(o.has_line("warning: introgra/intropic.pic:", "loose file is ignored")) << o.out;
+  EXPECT_TRUE(has_line(o, "warning: introgra/intropic.pic:", "loose file is ignored")) << o.out;
   EXPECT_EQ(o.out.find("warning: introgra/v2intro"), std::string::npos) << o.out;
 }
 
@@ -126,10 +119,10 @@ TEST_F(CheckTool, TitlePictureOffTheLastAnimationsPaletteNamesTheEntries) {
   ASSERT_LT(used, 248);
   pic.palette[3 * used] = static_cast<uint8_t>(pic.palette[3 * used] ^ 0x20);
   write_file(dir_ / "introgra/intropic.pic", media::encode_pic(pic.image, pic.palette));
-  const Outcome o = check();
+  const CommandResult o = check();
   EXPECT_EQ(o.code, 0) << o.out;
-  EXPECT_TRUE(o.has_line("warning: introgra/intropic.pic:",
-                         "differs in 1 entries the picture uses (" + std::to_string(used) + ")"))
+  EXPECT_TRUE(has_line(o, "warning: introgra/intropic.pic:",
+                       "differs in 1 entries the picture uses (" + std::to_string(used) + ")"))
       << o.out;
 }
 
@@ -139,20 +132,20 @@ TEST_F(CheckTool, PointerOfSeventeenBySixteenIsAnError) {
   const auto sheet =
       media::build_sprite_sheet({media::encode_pksc(wide), media::encode_pksc(ok), media::encode_pksc(ok)});
   write_file(dir_ / "introgra/introptr.gra", sheet);
-  const Outcome o = check();
+  const CommandResult o = check();
   EXPECT_EQ(o.code, 1) << o.out;
-  EXPECT_TRUE(o.has_line("error: introgra/introptr.gra:", "pointer image 0 is 17 x 16")) << o.out;
-  EXPECT_FALSE(o.has_line("error: introgra/introptr.gra:", "image 1")) << o.out;
+  EXPECT_TRUE(has_line(o, "error: introgra/introptr.gra:", "pointer image 0 is 17 x 16")) << o.out;
+  EXPECT_FALSE(has_line(o, "error: introgra/introptr.gra:", "image 1")) << o.out;
 }
 
 TEST_F(CheckTool, SetTooBigForTheMachineIsAnErrorAndTheRunRunsOutOfMemory) {
   fs::remove(dir_ / "zolkdata.PC");
   write_file(dir_ / "samples/intro.voc", media::write_voc(std::vector<uint8_t>(600000, 128), 11025));
-  const Outcome o = check();
+  const CommandResult o = check();
   EXPECT_EQ(o.code, 1) << o.out;
-  EXPECT_TRUE(o.has_line("error: samples/intro.voc:", "the intro needs about")) << o.out;
-  EXPECT_TRUE(o.has_line("run:", "exit code 2")) << o.out;
-  EXPECT_TRUE(o.has_line("run:", "Zuwenig Speicher")) << o.out;
+  EXPECT_TRUE(has_line(o, "error: samples/intro.voc:", "the intro needs about")) << o.out;
+  EXPECT_TRUE(has_line(o, "run:", "exit code 2")) << o.out;
+  EXPECT_TRUE(has_line(o, "run:", "Zuwenig Speicher")) << o.out;
 }
 
 TEST_F(CheckTool, RefusesAMissingDirectoryAndUnknownOptions) {

@@ -10,25 +10,14 @@
 #include <string>
 
 #include "media/indexed_png.h"
+#include "support/command.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-  int code = -1;
-  std::string out;
-};
-
-Outcome zolktool(const std::string& args) {
-  Outcome o;
-  FILE* pipe = popen((std::string(ZOLKTOOL) + " " + args + " 2>&1").c_str(), "r");
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) o.out.append(buf.data(), n);
-  const int status = pclose(pipe);
-  o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return o;
+testing_support::CommandResult zolktool(const std::string& args) {
+  return testing_support::run_command(std::string(ZOLKTOOL) + " " + args);
 }
 
 using Rgb = std::array<uint8_t, 3>;
@@ -103,7 +92,7 @@ TEST_F(PaletteBuild, FramesQuantisedOneByOneUnpackToTheirOwnColoursPixelForPixel
     frames.push_back(own_palette_image(part, 64, 40, rng));
     list += " " + write("f" + std::to_string(k) + ".png", frames.back());
   }
-  const Outcome built = zolktool("ani build " + (dir_ / "a.ani").string() + list);
+  const testing_support::CommandResult built = zolktool("ani build " + (dir_ / "a.ani").string() + list);
   ASSERT_EQ(built.code, 0) << built.out;
   EXPECT_NE(built.out.find("different palettes"), std::string::npos) << built.out;
   ASSERT_EQ(zolktool("ani unpack " + (dir_ / "a.ani").string() + " " + (dir_ / "out").string()).code, 0);
@@ -123,7 +112,7 @@ TEST_F(PaletteBuild, FramesSharingAPaletteKeepTheirIndices) {
   std::mt19937 rng(3);
   media::PalettedImage a = own_palette_image(distinct_colours(50, rng), 32, 16, rng), b = a;
   for (auto& v : b.image.pixels) v = static_cast<uint8_t>((v + 1) % 50);
-  const Outcome built =
+  const testing_support::CommandResult built =
       zolktool("ani build " + (dir_ / "a.ani").string() + " " + write("a.png", a) + " " + write("b.png", b));
   ASSERT_EQ(built.code, 0) << built.out;
   EXPECT_NE(built.out.find("agree"), std::string::npos) << built.out;
@@ -138,12 +127,13 @@ TEST_F(PaletteBuild, MoreThan256ColoursAreReducedOrRefusedNamingTheFrame) {
       write("one.png", own_palette_image({colours.begin(), colours.begin() + 200}, 64, 64, rng));
   const std::string f2 =
       write("two.png", own_palette_image({colours.begin() + 200, colours.end()}, 64, 64, rng));
-  const Outcome refused =
+  const testing_support::CommandResult refused =
       zolktool("ani build " + (dir_ / "x.ani").string() + " " + f1 + " " + f2 + " --exact");
   EXPECT_EQ(refused.code, 1) << refused.out;
   EXPECT_NE(refused.out.find("two.png"), std::string::npos) << refused.out;
   EXPECT_FALSE(fs::exists(dir_ / "x.ani"));
-  const Outcome reduced = zolktool("ani build " + (dir_ / "x.ani").string() + " " + f1 + " " + f2);
+  const testing_support::CommandResult reduced =
+      zolktool("ani build " + (dir_ / "x.ani").string() + " " + f1 + " " + f2);
   EXPECT_EQ(reduced.code, 0) << reduced.out;
   EXPECT_NE(reduced.out.find("median cut"), std::string::npos) << reduced.out;
 }
@@ -154,7 +144,7 @@ TEST_F(PaletteBuild, SheetImagesWithTheirOwnPalettesShareOneAndKeepTransparency)
   media::PalettedImage a = own_palette_image({colours.begin(), colours.begin() + 40}, 20, 12, rng);
   media::PalettedImage b = own_palette_image({colours.begin() + 20, colours.end()}, 16, 16, rng);
   for (size_t p = 0; p < a.image.pixels.size(); p += 3) a.image.pixels[p] = 200;  // transparent
-  const Outcome built =
+  const testing_support::CommandResult built =
       zolktool("gra build " + (dir_ / "s.gra").string() + " " + write("a.png", a) + " " + write("b.png", b) +
                " --transparent 200 --palette-out " + (dir_ / "s.pal").string());
   ASSERT_EQ(built.code, 0) << built.out;
