@@ -1,8 +1,9 @@
 # What `cmake --install` puts below the prefix, and the Debian package cpack makes of it:
 #   bin/zolk, bin/zolktool
-#   share/man/man6/zolk.6, share/man/man1/zolktool.1
+#   share/man/man6/zolk.6.gz, share/man/man1/zolktool.1.gz
 #   share/applications/zolk.desktop, share/icons/hicolor/NxN/apps/zolk.png (zolktool icon)
-#   share/zolk/demo/ (zolktool demo: the pack and ZOLKVAR.DAT), share/doc/zolk/README.md
+#   share/zolk/demo/ (zolktool demo: the pack and ZOLKVAR.DAT),
+#   share/doc/zolk/README.md, LICENSE and copyright (Debian's machine-readable form)
 include(GNUInstallDirs)
 
 install(TARGETS zolktool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -11,11 +12,15 @@ if(TARGET zolk)
 endif()
 
 set(ZOLK_VERSION ${ZOLK_VERSION_TEXT})
-configure_file(dist/zolk.6 ${CMAKE_BINARY_DIR}/dist/zolk.6 @ONLY)
-configure_file(dist/zolktool.1 ${CMAKE_BINARY_DIR}/dist/zolktool.1 @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/dist/zolk.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${CMAKE_BINARY_DIR}/dist/zolktool.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Manual pages compressed as Debian keeps them (gzip -9n: no name or time stamp inside).
+foreach(page zolk.6 zolktool.1)
+  configure_file(dist/${page} ${CMAKE_BINARY_DIR}/dist/${page} @ONLY)
+  execute_process(COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/dist/${page} OUTPUT_FILE ${CMAKE_BINARY_DIR}/dist/${page}.gz
+                  COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+install(FILES ${CMAKE_BINARY_DIR}/dist/zolk.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${CMAKE_BINARY_DIR}/dist/zolktool.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES README.md LICENSE dist/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The icon and the demo set are made by zolktool at build time.
 set(zolk_icon_dir ${CMAKE_BINARY_DIR}/dist/icons)

@@ -14,8 +14,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
 
-for f in bin/zolk bin/zolktool share/man/man6/zolk.6 share/man/man1/zolktool.1 \
-         share/applications/zolk.desktop share/doc/zolk/README.md \
+for f in bin/zolk bin/zolktool share/man/man6/zolk.6.gz share/man/man1/zolktool.1.gz \
+         share/applications/zolk.desktop share/doc/zolk/README.md share/doc/zolk/copyright \
          share/zolk/demo/zolkdata.PC share/zolk/demo/ZOLKVAR.DAT; do
   [ -s "$prefix/$f" ] || fail "$f not installed"
 done
@@ -33,15 +33,20 @@ done
 v1=$("$prefix/bin/zolk" --version) v2=$("$prefix/bin/zolktool" --version)
 [ "${v1#zolk }" = "${v2#zolktool }" ] || fail "versions differ: '$v1' and '$v2'"
 case $v1 in "zolk "[0-9]*.[0-9]*.[0-9]*) ;; *) fail "zolk --version: '$v1'" ;; esac
-grep -q -- "${v1#zolk }" "$prefix/share/man/man6/zolk.6" || fail "zolk.6 does not carry the version"
+# The pages as Debian keeps them: gzip -9n, so the same page always compresses to the same bytes.
+for page in man6/zolk.6 man1/zolktool.1; do
+  gzip -9nc "$build/dist/${page#*/}" | cmp -s - "$prefix/share/man/$page.gz" || fail "$page.gz is not gzip -9n of the page"
+  mkdir -p "$work/pages" && gzip -dc "$prefix/share/man/$page.gz" >"$work/pages/${page#*/}"
+done
+grep -q -- "${v1#zolk }" "$work/pages/zolk.6" || fail "zolk.6 does not carry the version"
 
 # Every option a --help names is in the manual page (written there as \-\-name).
 in_page() { grep -qF -- "$(printf '%s' "$1" | sed 's/-/\\-/g')" "$2"; }
 for option in $("$prefix/bin/zolk" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
-  in_page "$option" "$prefix/share/man/man6/zolk.6" || fail "zolk.6 lacks $option"
+  in_page "$option" "$work/pages/zolk.6" || fail "zolk.6 lacks $option"
 done
 for key in F12 Ctrl+F5 Pause Alt+Enter Ctrl+F9 Ctrl+Q Ctrl+F11 Ctrl+F12 Esc; do
-  grep -qF "$key" "$prefix/share/man/man6/zolk.6" || fail "zolk.6 lacks the key $key"
+  grep -qF "$key" "$work/pages/zolk.6" || fail "zolk.6 lacks the key $key"
   "$prefix/bin/zolk" --help | grep -qF "$key" || fail "zolk --help lacks the key $key"
 done
 for setting in scale fullscreen volume capture-dir mute; do
@@ -50,15 +55,15 @@ done
 commands=$("$prefix/bin/zolktool" --help | awk '/^  [a-z]+ /{print $1}')
 [ -n "$commands" ] || fail "zolktool --help lists no command"
 for c in $commands; do
-  grep -qF "zolktool $c" "$prefix/share/man/man1/zolktool.1" || fail "zolktool.1 lacks the command $c"
+  grep -qF "zolktool $c" "$work/pages/zolktool.1" || fail "zolktool.1 lacks the command $c"
   for option in $("$prefix/bin/zolktool" "$c" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
-    in_page "$option" "$prefix/share/man/man1/zolktool.1" || fail "zolktool.1 lacks $c $option"
+    in_page "$option" "$work/pages/zolktool.1" || fail "zolktool.1 lacks $c $option"
   done
 done
 
 if command -v man >/dev/null; then
   for page in man6/zolk.6 man1/zolktool.1; do
-    MANWIDTH=80 man --warnings -l "$prefix/share/man/$page" >"$work/page.txt" 2>"$work/warnings.txt" ||
+    MANWIDTH=80 man --warnings -l "$prefix/share/man/$page.gz" >"$work/page.txt" 2>"$work/warnings.txt" ||
       fail "man -l $page failed"
     [ -s "$work/warnings.txt" ] && fail "man -l $page warns: $(head -3 "$work/warnings.txt")"
     [ "$(wc -l <"$work/page.txt")" -gt 40 ] || fail "man -l $page rendered $(wc -l <"$work/page.txt") lines"
@@ -87,7 +92,9 @@ if command -v dpkg-shlibdeps >/dev/null && command -v cpack >/dev/null; then
     depends=$(dpkg-deb -f "$deb" Depends)
     case $depends in *libsdl2-2.0-0*libstdc++6*) ;; *) fail "package depends on: $depends" ;; esac
     dpkg-deb -c "$deb" >"$work/contents.txt"
-    grep -q ' ./usr/bin/zolk$' "$work/contents.txt" || fail "no /usr/bin/zolk in the package"
+    for f in usr/bin/zolk usr/share/man/man6/zolk.6.gz usr/share/doc/zolk/copyright; do
+      grep -q " ./$f\$" "$work/contents.txt" || fail "no /$f in the package"
+    done
     dpkg-deb -x "$deb" "$work/unpacked"
     grep -qx "Path=/usr/share/zolk/demo" "$work/unpacked/usr/share/applications/zolk.desktop" ||
       fail "the package's desktop entry: $(grep Path "$work/unpacked/usr/share/applications/zolk.desktop")"
