@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <new>
 
+#include "data/loader.h"
 #include "fuzz/fuzz_support.h"
 #include "sound/fx.h"
 #include "sound/music.h"

@@ -13,12 +13,6 @@ struct Program;
 
 inline constexpr uint16_t kFadeScratchBytes = 768;
 
-struct PaletteFxState {
-  uint16_t cycling_enabled = 1;
-  uint16_t cycle_countdown = 1;  // cycle_palette calls left until the next rotation
-  pc::FarPtr fade_scratch;       // 768 bytes of static data, made at the first fade
-};
-
 // Returns at the start of the next vertical retrace (leaving one that is under way first).
 void wait_retrace(Program& p);
 // Every tenth call while cycling is enabled: turns each group of cycling entries one entry

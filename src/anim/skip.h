@@ -14,11 +14,6 @@ namespace zolk {
 
 struct Program;
 
-struct SkipState {
-  uint32_t armed = 0;  // token of the place a skip resumes at; 0 while none is armed
-  uint32_t last_token = 0;
-};
-
 // What raise_skip throws; only the checkpoint armed with the same token catches it.
 struct SkipRaised {
   uint32_t token;

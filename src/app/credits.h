@@ -11,13 +11,6 @@ namespace zolk {
 
 struct Program;
 
-struct CreditsState {
-  uint16_t corner_index = 0;  // corner of the next pass's overlay, 0..3
-  pc::FarPtr txt_sheet;       // introgra/introtxt.gra
-  pc::FarPtr crd_sheet;       // introgra/introcrd.gra
-  pc::FarPtr zoom_size;       // two words: width and height asked of pksc_size
-};
-
 // Placement of the overlay frame at corner_index c: decode_frame's x, y and factors.
 struct CornerPlacement {
   int16_t x, y, scale_num, scale_den;

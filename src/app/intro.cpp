@@ -6,6 +6,7 @@
 #include "app/program.h"
 #include "app/title.h"
 #include "data/loader.h"
+#include "gfx/screen.h"
 #include "sound/music.h"
 #include "sound/voice.h"
 

@@ -1,5 +1,7 @@
 // The program: one object owning the state of every module, so that several runs can live
 // in one process. Modules are free functions over Program, named as the program names them.
+// Program sits above the modules: it includes only their state headers (<module>_state.h), so
+// a change to a module's functions rebuilds just the files that include that module's header.
 #pragma once
 
 #include <cstdint>
@@ -7,26 +9,26 @@
 #include <string>
 #include <string_view>
 
-#include "anim/palette_fx.h"
-#include "anim/skip.h"
-#include "app/credits.h"
-#include "app/title.h"
-#include "data/ems.h"
-#include "data/files.h"
-#include "data/loader.h"
-#include "data/pack.h"
-#include "data/pstr.h"
-#include "gfx/console.h"
-#include "gfx/picture.h"
-#include "gfx/screen.h"
-#include "input/pointer.h"
+#include "anim/palette_fx_state.h"
+#include "anim/skip_state.h"
+#include "app/credits_state.h"
+#include "app/title_state.h"
+#include "data/ems_state.h"
+#include "data/files_state.h"
+#include "data/loader_state.h"
+#include "data/pack_state.h"
+#include "data/pstr_state.h"
+#include "gfx/console_state.h"
+#include "gfx/picture_state.h"
+#include "gfx/screen_state.h"
+#include "input/pointer_state.h"
 #include "pc/bus.h"
 #include "rt/runtime.h"
-#include "sound/fx.h"
-#include "sound/music.h"
-#include "sound/voice.h"
-#include "sys/config.h"
-#include "sys/fatal.h"
+#include "sound/fx_state.h"
+#include "sound/music_state.h"
+#include "sound/voice_state.h"
+#include "sys/config_state.h"
+#include "sys/fatal_state.h"
 
 namespace zolk {
 

@@ -7,11 +7,6 @@ namespace zolk {
 
 struct Program;
 
-struct EmsState {
-  uint8_t ems_present = 0;  // 1 once ems_detect has found a working driver
-  uint16_t ems_frame = 0;   // segment of the 64 KiB page frame; physical page k at k * 16 KiB
-};
-
 inline constexpr uint8_t kEmsVector = 0x67;
 inline constexpr uint32_t kEmsPageBytes = 0x4000;
 

@@ -10,13 +10,6 @@ namespace zolk {
 
 struct Program;
 
-// The one open pack member.
-struct FileLayer {
-  uint32_t member_start = 0;
-  uint32_t member_length = 0;
-  int32_t member_remaining = 0;
-};
-
 int16_t res_open(Program& p, pc::FarPtr path, uint8_t mode);
 int32_t res_read(Program& p, uint16_t handle, pc::FarPtr buf, uint16_t count);
 int32_t res_seek(Program& p, uint16_t handle, int32_t offset, uint8_t origin);

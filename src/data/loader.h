@@ -9,13 +9,6 @@ namespace zolk {
 
 struct Program;
 
-// A file image in a heap buffer, served to the music driver by the DOS-call redirector.
-struct ServedFile {
-  pc::FarPtr data;
-  uint16_t length = 0;
-  uint16_t position = 0;
-};
-
 // A ParaBlock is identified by its segment; its data starts at offset 0.
 pc::FarPtr para_alloc(Program& p, uint32_t size_bytes);
 pc::FarPtr para_alloc16(Program& p, uint16_t size_bytes);

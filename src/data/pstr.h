@@ -12,12 +12,6 @@ namespace zolk {
 
 struct Program;
 
-// Work buffers of pstr_full_path (256 bytes each, allocated at first use).
-struct PstrState {
-  pc::FarPtr cstr_work;
-  pc::FarPtr full_work;
-};
-
 // Maximum lengths of the parts of a split path; destinations need one byte more.
 inline constexpr uint8_t kSplitDirMaxChars = 67;
 inline constexpr uint8_t kSplitNameMaxChars = 8;

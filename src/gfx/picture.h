@@ -10,10 +10,6 @@ namespace zolk {
 
 struct Program;
 
-struct PictureState {
-  pc::FarPtr grey_ramps;  // 24 bytes of static data, made at first use
-};
-
 inline constexpr uint16_t kMaxPicPaletteOffset = 978;  // largest L of a PicImage
 inline constexpr uint16_t kPicPaletteBytes = 768;
 inline constexpr uint16_t kPicPaletteWorkOffset = 1000;  // where pic_decode unpacks the palette

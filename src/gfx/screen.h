@@ -13,10 +13,6 @@ struct Program;
 inline constexpr uint16_t kVideoSegment = 0xA000;
 inline constexpr uint16_t kScreenBytes = 64000;
 
-struct ScreenState {
-  uint16_t offscreen_segment = 0;  // the OffscreenBuffer; set by the title screen
-};
-
 // DAC entries first .. first + count - 1 := the 3 x count bytes at data, unmasked and
 // without waiting for a retrace.
 void set_palette(Program& p, uint16_t first, pc::FarPtr data, uint16_t count);

@@ -1,6 +1,7 @@
-// The pointer state kept from the mouse driver: MouseState, written by the driver's event
-// handler at interrupt level and read directly by the title screen; placing the pointer and
-// limiting its range, in character cells (driver units / 8) or in pixels (driver units).
+// The pointer as the mouse driver reports it: MouseState (input/pointer_state.h), written by
+// the driver's event handler at interrupt level and read directly by the title screen; placing
+// the pointer and limiting its range, in character cells (driver units / 8) or in pixels
+// (driver units).
 #pragma once
 
 #include <cstdint>
@@ -10,30 +11,6 @@
 namespace zolk {
 
 struct Program;
-
-struct MouseState {
-  int16_t x = 0;
-  int16_t y = 0;
-  uint8_t buttons = 0;      // bit 0 left, bit 1 right, bit 2 middle
-  uint8_t pixel_units = 0;  // 0: driver units / 8; non-zero: driver units as they are
-};
-
-struct PointerLimits {
-  int16_t x_min = 0;
-  int16_t y_min = 0;
-  int16_t x_max = 319;
-  int16_t y_max = 199;
-};
-
-struct PointerState {
-  uint8_t pointer_driver_present = 0;
-  uint16_t left_held = 0;
-  PointerLimits limits;
-  pc::FarPtr event_callback;  // far procedure (AX mask, BX buttons, CX x, DX y)
-  // Far addresses of the program's two routines the driver and the callback pointer reach.
-  pc::FarPtr event_handler;
-  pc::FarPtr track_left_button_routine;
-};
 
 // Events the pointer asks the driver for: movement, left and right press and release.
 inline constexpr uint16_t kPointerEventMask = 0x1F;

@@ -7,10 +7,6 @@ namespace zolk {
 
 struct Program;
 
-struct FxState {
-  uint16_t fx_present = 0;
-};
-
 inline constexpr uint8_t kFxVector = 0x64;
 
 void fx_detect(Program& p);

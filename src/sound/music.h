@@ -10,14 +10,6 @@ namespace zolk {
 
 struct Program;
 
-struct MusicState {
-  uint16_t music_on = 0;
-  pc::FarPtr redirector_chain;  // INT 21h vector found at start-up
-  pc::FarPtr free_hook_chain;   // INT 21h vector in force when fx_unload begins
-  pc::FarPtr file_redirector;   // addresses of the two INT 21h handlers
-  pc::FarPtr free_hook;
-};
-
 pc::FarPtr music_load(Program& p, pc::FarPtr name);
 void music_start(Program& p);
 void music_stop(Program& p);

@@ -10,10 +10,6 @@ namespace zolk {
 
 struct Program;
 
-struct VoiceState {
-  pc::FarPtr voice_status;  // 16-bit word the driver keeps non-zero while output runs
-};
-
 // Far call to the driver with BX = function, AX = argument, ES:DI = address; returns AX.
 uint16_t voice_driver(Program& p, uint16_t function, uint16_t ax = 0, pc::FarPtr es_di = {});
 void voice_init(Program& p);

@@ -10,12 +10,6 @@ namespace zolk {
 
 struct Program;
 
-struct ConfigVars {
-  pc::FarPtr data;  // the whole file, in a heap buffer of exactly its length
-  uint16_t length = 0;
-  pc::FarPtr records;  // data + 1
-};
-
 void config_load(Program& p);
 uint16_t config_get(Program& p, std::string_view name);
 void config_set(Program& p, std::string_view name, uint16_t value);

@@ -11,11 +11,6 @@ namespace zolk {
 
 struct Program;
 
-struct FatalState {
-  pc::FarPtr saved_divide_vector;
-  pc::FarPtr message_buffer;  // where formatted text is handed to the console
-};
-
 inline constexpr int kExitOutOfMemory = 2;
 inline constexpr int kExitFileProblem = 3;
 inline constexpr int kExitVariableMissing = 5;

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "data/loader.h"
 #include "gfx/pksc.h"
 #include "media/indexed_png.h"
 #include "media/pksc_encoder.h"

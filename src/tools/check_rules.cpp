@@ -7,8 +7,10 @@
 #include <set>
 
 #include "app/program.h"
+#include "data/loader.h"
 #include "gfx/picture.h"
 #include "gfx/pksc.h"
+#include "gfx/screen.h"
 #include "media/cmf_writer.h"
 #include "media/pksc_encoder.h"
 #include "media/zolkvar.h"

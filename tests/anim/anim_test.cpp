@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "anim/palette_fx.h"
+#include "anim/skip.h"
+#include "data/loader.h"
 #include "gfx/screen.h"
 #include "media/pksc_encoder.h"
 #include "media/sprite_sheet.h"

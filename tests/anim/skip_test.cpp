@@ -5,7 +5,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "data/loader.h"
 #include "support/program_fixture.h"
+#include "sys/config.h"
 
 namespace zolk {
 namespace {

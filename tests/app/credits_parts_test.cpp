@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/credits.h"
+#include "data/loader.h"
 #include "gfx/screen.h"
 #include "media/pksc_encoder.h"
 #include "media/sprite_sheet.h"

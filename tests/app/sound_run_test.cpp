@@ -6,6 +6,8 @@
 
 #include "app/run_fixture.h"
 #include "pc/fx_driver.h"
+#include "sound/voice.h"
+#include "sys/config.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 
+#include "data/pack.h"
 #include "pack_fixture.h"
 
 namespace {

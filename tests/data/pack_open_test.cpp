@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "data/ems.h"
+#include "data/files.h"
+#include "data/pack.h"
 #include "pack_fixture.h"
 
 namespace {

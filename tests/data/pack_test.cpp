@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "data/files.h"
+#include "data/pack.h"
 #include "pack_fixture.h"
 
 namespace {

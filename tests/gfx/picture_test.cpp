@@ -1,4 +1,5 @@
 #include "gfx/picture.h"
+#include "data/loader.h"
 #include "gfx/pic_stream.h"
 #include "gfx/screen.h"
 #include "gfx_fixture.h"

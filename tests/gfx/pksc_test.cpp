@@ -1,5 +1,6 @@
 #include <numeric>
 
+#include "data/loader.h"
 #include "gfx/pksc.h"
 #include "gfx/pksc_ops.h"
 #include "gfx_fixture.h"

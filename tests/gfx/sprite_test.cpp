@@ -1,4 +1,5 @@
 #include "gfx/sprite.h"
+#include "data/loader.h"
 #include "gfx/pksc.h"
 #include "gfx_fixture.h"
 #include "media/pksc_encoder.h"

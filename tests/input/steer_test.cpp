@@ -5,6 +5,7 @@
 #include "input/pointer.h"
 #include "pc/mouse_driver.h"
 #include "support/program_fixture.h"
+#include "sys/config.h"
 
 namespace zolk {
 namespace {

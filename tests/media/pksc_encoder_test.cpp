@@ -1,5 +1,6 @@
 #include <functional>
 
+#include "data/loader.h"
 #include "gfx/gfx_fixture.h"
 #include "gfx/pksc.h"
 #include "gfx/sprite.h"

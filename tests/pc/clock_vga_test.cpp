@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "anim/palette_fx.h"
 #include "pc/machine.h"
 #include "pc/pit.h"
 #include "pc/vga.h"

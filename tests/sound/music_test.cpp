@@ -7,6 +7,8 @@
 #include "media/pack_builder.h"
 #include "pc/opl_chip.h"
 #include "pc/pit.h"
+#include "sound/fx.h"
+#include "sound/music.h"
 #include "sound_program_fixture.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/dos.h"
+#include "sound/music.h"
 #include "sound_program_fixture.h"
 
 namespace {

@@ -15,7 +15,10 @@
 #include "pc/dos.h"
 #include "pc/fx_driver.h"
 #include "pc/machine.h"
+#include "sound/fx.h"
+#include "sound/music.h"
 #include "support/fixture.h"
+#include "sys/config.h"
 
 namespace sound_testing {
 

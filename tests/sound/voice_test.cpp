@@ -2,9 +2,11 @@
 // output from byte 26, the null pointer, and the exit hook.
 #include <gtest/gtest.h>
 
+#include "data/loader.h"
 #include "media/voc_writer.h"
 #include "pc/ct_voice.h"
 #include "pc/sound_blaster.h"
+#include "sound/voice.h"
 #include "sound_program_fixture.h"
 
 namespace {
