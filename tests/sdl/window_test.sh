@@ -21,9 +21,11 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # An X server on a display number it chooses itself: Xvfb claims a free one atomically and writes
 # it once it takes clients. (Choosing a number by its lock file races with another test doing the
-# same; both then use one server, and lose it when the other test ends.)
+# same; both then use one server, and lose it when the other test ends.) -noreset: by default the
+# server resets whenever its last client leaves, between two runs of zolk, and a zolk connecting
+# during that reset on a loaded machine finds no display.
 : >"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display=
 for _ in $(seq 100); do
@@ -99,8 +101,9 @@ key ctrl+F12; sleep 0.3
 case $(title) in *"volume 100 %"*) ;; *) fail "Ctrl+F12 title: '$(title)'" ;; esac
 key ctrl+F11; key ctrl+F11; sleep 0.3
 case $(title) in *"volume 80 %"*) ;; *) fail "Ctrl+F11 title: '$(title)'" ;; esac
-xdotool keydown --window "$window" ctrl+F9  # no key-up: the window is gone by then
+xdotool keydown --window "$window" ctrl+F9  # no key-up to the window: it is gone by then
 finish 5
+xdotool keyup ctrl+F9                       # the server keeps its key state (-noreset)
 [ "$code" = 0 ] || fail "Ctrl+F9 on the title screen ended with $code"
 ls "$shots" >"$work/shots.txt" 2>/dev/null
 [ "$(tr '\n' ' ' <"$work/shots.txt")" = "zolk0001.png zolk0002.png zolk0003.png " ] ||
@@ -124,6 +127,7 @@ grep -q "does not fit the desktop" "$work/zolk.log" || fail "the lowered scale w
 key F12; sleep 0.5
 xdotool keydown --window "$window" ctrl+q
 finish 5
+xdotool keyup ctrl+q
 [ "$code" = 0 ] || fail "Ctrl+Q ended with $code"
 [ "$(cat "$work/mine/zolk0001.png")" = keep ] || fail "zolk0001.png was written over"
 [ -s "$work/mine/zolk0002.png" ] || fail "no zolk0002.png in --capture-dir"
