@@ -8,27 +8,35 @@ namespace host::sdl {
 namespace {
 
 TEST(AudioOutput, TheQueueKeepsTheLatencyBudget) {
-  for (uint32_t rate : {22050u, 44100u, 48000u}) {
-    auto levels = AudioOutput::levels_for_rate(rate);
-    const double ms = 1000.0 / rate;
-    const double buffer_ms = levels.device_buffer_frames * ms;
-    // The fill just before a chunk is kept near the target less one device buffer; it stays above
-    // empty, and a sample's way to the speaker (that fill at its highest, one device buffer in the
-    // queue and one in the device) stays under 60 ms.
-    const double low_ms = levels.target_frames * ms - buffer_ms;
-    EXPECT_GT(low_ms - levels.slack_frames * ms, 1.0) << rate;
-    EXPECT_LT(low_ms + levels.slack_frames * ms + 2 * buffer_ms, 60.0) << rate;
-    // A device buffer of about 20 ms, so that a sound server is woken seldom.
-    EXPECT_GE(buffer_ms, 14.0) << rate;
-    EXPECT_LE(buffer_ms, 27.0) << rate;
-    // A retrace's chunk fits on top of the highest fill before it, and the fill a chunk may go in
-    // behind (the bound less the chunk) keeps the way to the speaker under 60 ms even while the
-    // queue is off its level.
-    EXPECT_GE(levels.max_frames * ms, low_ms + levels.slack_frames * ms + buffer_ms + 14.3) << rate;
-    EXPECT_LT(levels.max_frames * ms - 14.3 + buffer_ms, 60.0) << rate;
-    EXPECT_EQ(levels.device_buffer_frames & (levels.device_buffer_frames - 1), 0u) << "a power of two";
-    EXPECT_GT(levels.max_frames, levels.target_frames + levels.slack_frames);
+  constexpr double kChunkMs = 14.3;  // one retrace's sound
+  for (bool pulse : {false, true}) {
+    for (uint32_t rate : {22050u, 44100u, 48000u}) {
+      auto levels = pulse ? AudioOutput::pulse_levels_for_rate(rate) : AudioOutput::levels_for_rate(rate);
+      const double ms = 1000.0 / rate;
+      const double buffer_ms = levels.device_buffer_frames * ms;
+      // The fill just before a chunk is kept near the target less its unevenness; it stays above
+      // running dry, and a sample's way to the speaker (that fill at its highest, the unevenness
+      // on top and what the device holds unseen) stays under 60 ms.
+      const double low_ms = (levels.target_frames - levels.uneven_frames) * ms;
+      const double slack_ms = levels.slack_frames * ms;
+      EXPECT_GT(low_ms - slack_ms, levels.dry_frames * ms + 1.0) << pulse << " " << rate;
+      EXPECT_LT(low_ms + slack_ms + (levels.uneven_frames + levels.unseen_frames) * ms, 60.0)
+          << pulse << rate;
+      // A device buffer (or a sink's) of more than 10 ms, so that a sound server is woken seldom.
+      EXPECT_GE(buffer_ms, 10.0) << pulse << " " << rate;
+      EXPECT_LE(buffer_ms, 27.0) << pulse << " " << rate;
+      // A retrace's chunk fits on top of the highest fill before it, and the fill a chunk may go in
+      // behind (the bound less the chunk) keeps the way to the speaker under 60 ms even while the
+      // queue is off its level.
+      EXPECT_GE(levels.max_frames * ms, low_ms + slack_ms + levels.uneven_frames * ms + kChunkMs)
+          << pulse << rate;
+      EXPECT_LT(levels.max_frames * ms - kChunkMs + levels.unseen_frames * ms, 60.0) << pulse << " " << rate;
+      EXPECT_GT(levels.max_frames, levels.target_frames + levels.slack_frames);
+    }
   }
+  // An SDL device's buffer is a power of two.
+  auto sdl = AudioOutput::levels_for_rate(44100);
+  EXPECT_EQ(sdl.device_buffer_frames & (sdl.device_buffer_frames - 1), 0u);
 }
 
 TEST(AudioOutput, TheFirstSamplesGoInBehindTheCushion) {
@@ -43,6 +51,26 @@ TEST(AudioOutput, TheFirstSamplesGoInBehindTheCushion) {
   EXPECT_GE(audio->queued_frames() + levels.device_buffer_frames, levels.target_frames + 630);
   EXPECT_LE(audio->queued_frames(), levels.target_frames + 630);
   EXPECT_EQ(audio->refills(), 0u);
+  audio.reset();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+TEST(AudioOutput, AChunkOfCatchingUpAfterRunningDryIsKept) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+  std::string error;
+  auto audio = AudioOutput::open(44100, &error);
+  ASSERT_TRUE(audio) << error;
+  std::vector<int16_t> chunk(1888 * 2, 1000);
+  audio->queue(chunk.data(), 630);
+  // The machine stalls: the device plays the queue empty.
+  for (int i = 0; i < 400 && audio->queued_frames() > 0; ++i) SDL_Delay(5);
+  ASSERT_EQ(audio->queued_frames(), 0u);
+  // It catches up with three retraces' sound at once: the cushion goes in front, and the chunk,
+  // which fills part of the gap itself, is not left out for being long.
+  audio->queue(chunk.data(), 1888);
+  EXPECT_EQ(audio->refills(), 1u);
+  EXPECT_EQ(audio->frames_dropped(), 0u);
+  EXPECT_LE(audio->queued_frames(), audio->levels().max_frames);
   audio.reset();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

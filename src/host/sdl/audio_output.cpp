@@ -1,8 +1,27 @@
 #include "host/sdl/audio_output.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#if ZOLK_HAVE_PULSE
+#include "host/sdl/pulse_stream.h"
+#endif
 
 namespace host::sdl {
+
+#if !ZOLK_HAVE_PULSE
+// Never made without the PulseAudio client library; declared for the unique_ptr member.
+class PulseStream {
+ public:
+  static constexpr uint32_t kSinkLatencyMs = 12;
+  bool write(const int16_t*, uint32_t) { return false; }
+  uint32_t queued_frames() const { return 0; }
+  bool started() { return false; }
+  uint64_t underflows() const { return 0; }
+  void flush() {}
+};
+#endif
 
 namespace {
 
@@ -11,6 +30,19 @@ constexpr uint32_t kBytesPerFrame = 4;
 uint32_t frames_for_ms(uint32_t rate_hz, uint32_t ms) {
   return static_cast<uint32_t>(uint64_t{rate_hz} * ms / 1000);
 }
+
+// The sound of one retrace (14.3 ms): what the window queues at a time when on time.
+uint32_t retrace_frames(uint32_t rate_hz) {
+  return static_cast<uint32_t>(uint64_t{rate_hz} * 14268 / 1000000);
+}
+
+#if ZOLK_HAVE_PULSE
+// SDL would take PulseAudio when no driver is named, or that one.
+bool pulse_wanted() {
+  const char* driver = std::getenv("SDL_AUDIODRIVER");
+  return !driver || !*driver || std::strcmp(driver, "pulseaudio") == 0;
+}
+#endif
 
 }  // namespace
 
@@ -25,59 +57,137 @@ AudioOutput::Levels AudioOutput::levels_for_rate(uint32_t rate_hz) {
   // device buffer in the queue and one in the device: under 60 ms. The bound beyond which a chunk
   // is left out keeps that true while the queue is off its level (a device starting late).
   const uint32_t low = frames_for_ms(rate_hz, 9), slack = frames_for_ms(rate_hz, 3);
-  return {buffer, buffer + low, buffer + low + slack + frames_for_ms(rate_hz, 15), slack};
+  return {buffer, buffer, buffer, 0, buffer + low, buffer + low + slack + frames_for_ms(rate_hz, 15), slack};
 }
+
+AudioOutput::Levels AudioOutput::pulse_levels_for_rate(uint32_t rate_hz) {
+  // The server's queue empties evenly and its latency counts the sink's buffer, so the fill
+  // measured is a sample's whole way to the speaker. Kept at 44 ms before a chunk, it covers a
+  // machine thread 30 ms late (the sink holds 12 ms of it already rendered); a chunk is left out
+  // when it would wait more than 51 ms.
+  const uint32_t sink = frames_for_ms(rate_hz, PulseStream::kSinkLatencyMs);
+  const uint32_t level = frames_for_ms(rate_hz, 44), slack = frames_for_ms(rate_hz, 4);
+  return {sink, 0, 0, sink, level, level + slack + frames_for_ms(rate_hz, 17), slack};
+}
+
+AudioOutput::AudioOutput(SDL_AudioDeviceID device, std::unique_ptr<PulseStream> pulse, uint32_t rate_hz,
+                         Levels levels)
+    : device_(device), pulse_(std::move(pulse)), rate_hz_(rate_hz), levels_(levels) {}
 
 std::unique_ptr<AudioOutput> AudioOutput::open(uint32_t rate_hz, std::string* error) {
-  Levels levels = levels_for_rate(rate_hz);
-  SDL_AudioSpec want{};
-  want.freq = static_cast<int>(rate_hz);
-  want.format = AUDIO_S16SYS;
-  want.channels = 2;
-  want.samples = static_cast<Uint16>(levels.device_buffer_frames);
-  SDL_AudioSpec have{};
-  SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (device == 0) {
-    if (error) *error = SDL_GetError();
-    return nullptr;
+  std::unique_ptr<AudioOutput> out;
+#if ZOLK_HAVE_PULSE
+  if (pulse_wanted()) {
+    std::string pulse_error;
+    if (auto stream = PulseStream::open(rate_hz, &pulse_error)) {
+      out.reset(new AudioOutput(0, std::move(stream), rate_hz, pulse_levels_for_rate(rate_hz)));
+    }
   }
-  levels.device_buffer_frames = have.samples;
-  SDL_PauseAudioDevice(device, 0);
-  return std::unique_ptr<AudioOutput>(new AudioOutput(device, rate_hz, levels));
+#endif
+  if (!out) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      if (error) *error = SDL_GetError();
+      return nullptr;
+    }
+    Levels levels = levels_for_rate(rate_hz);
+    SDL_AudioSpec want{};
+    want.freq = static_cast<int>(rate_hz);
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = static_cast<Uint16>(levels.device_buffer_frames);
+    SDL_AudioSpec have{};
+    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device == 0) {
+      if (error) *error = SDL_GetError();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return nullptr;
+    }
+    levels.device_buffer_frames = levels.uneven_frames = levels.unseen_frames = have.samples;
+    out.reset(new AudioOutput(device, nullptr, rate_hz, levels));
+    SDL_PauseAudioDevice(device, 0);
+  }
+  // The device starts on silence, so that it is already taking samples when the first come: an
+  // SDL device the cushion (its queue is seen to take a buffer), a server stream a little more
+  // than it starts on (it says when it has read; the cushion comes with the first chunk).
+  out->write_silence(out->pulse_ ? frames_for_ms(rate_hz, 30) : out->levels_.target_frames);
+  out->primed_frames_ = out->queued_frames();
+  return out;
 }
 
-AudioOutput::~AudioOutput() { SDL_CloseAudioDevice(device_); }
+AudioOutput::~AudioOutput() {
+  if (device_) {
+    SDL_CloseAudioDevice(device_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+}
 
-uint32_t AudioOutput::queued_frames() const { return SDL_GetQueuedAudioSize(device_) / kBytesPerFrame; }
+uint64_t AudioOutput::server_underflows() const { return pulse_ ? pulse_->underflows() : 0; }
 
-void AudioOutput::queue_silence(uint32_t frames) {
+const char* AudioOutput::path_name() const { return pulse_ ? "PulseAudio" : "SDL"; }
+
+bool AudioOutput::wait_until_playing(std::chrono::milliseconds timeout) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  // Taken: the server says it has read, or an SDL device's queue has gone down (by a buffer).
+  const uint32_t taken = frames_for_ms(rate_hz_, 3);
+  while (!playing_) {
+    if (pulse_ ? pulse_->started() : queued_frames() + taken <= primed_frames_) playing_ = true;
+    else if (std::chrono::steady_clock::now() >= until) return false;
+    else SDL_Delay(2);
+  }
+  return true;
+}
+
+uint32_t AudioOutput::queued_frames() const {
+  return pulse_ ? pulse_->queued_frames() : SDL_GetQueuedAudioSize(device_) / kBytesPerFrame;
+}
+
+void AudioOutput::write(const int16_t* interleaved, uint32_t frames) {
+  if (pulse_) pulse_->write(interleaved, frames);
+  else SDL_QueueAudio(device_, interleaved, frames * kBytesPerFrame);
+}
+
+void AudioOutput::write_silence(uint32_t frames) {
   std::vector<int16_t> silence(static_cast<size_t>(frames) * 2, 0);
-  SDL_QueueAudio(device_, silence.data(), frames * kBytesPerFrame);
+  write(silence.data(), frames);
 }
 
-void AudioOutput::queue(const int16_t* interleaved, size_t frames) {
+void AudioOutput::queue(const int16_t* interleaved, size_t count) {
+  uint32_t frames = static_cast<uint32_t>(count);
   uint32_t queued = queued_frames();
-  if (queued == 0) {
-    // First samples, or the queue ran dry: start again with the cushion in front.
+  // A chunk longer than a retrace's (the machine catching up after the host stalled it) fills
+  // part of the gap itself.
+  const uint32_t nominal = retrace_frames(rate_hz_);
+  const uint32_t extra = frames > nominal ? frames - nominal : 0;
+  if (!started_ || queued <= levels_.dry_frames) {
+    // The first samples, after a pause, or the queue ran dry: the cushion in front again.
     if (started_) ++refills_;
     started_ = true;
-    queue_silence(levels_.target_frames);
-    queued = levels_.target_frames;
+    const uint32_t cushion = levels_.target_frames > extra ? levels_.target_frames - extra : 0;
+    if (queued < cushion) {
+      write_silence(cushion - queued);
+      queued = cushion;
+    }
   }
-  if (started_ && queued < levels_.target_frames) playing_ = true;
+  if (queued < levels_.target_frames) playing_ = true;
   if (queued + frames > levels_.max_frames) {
-    // The queue has grown (the device plays slower than the wall clock): leave this out.
-    frames_dropped_ += frames;
-    if (!playing_) frames_dropped_at_start_ += frames;
-    return;
+    // The queue has grown (the device plays slower than the wall clock, or has not started):
+    // this is left out, all of it, or of a long chunk its start, so that no sample waits longer
+    // than one of a retrace's chunk would.
+    const uint32_t keep = queued + nominal <= levels_.max_frames ? levels_.max_frames - queued : 0;
+    const uint32_t dropped = frames - keep;
+    frames_dropped_ += dropped;
+    if (!playing_) frames_dropped_at_start_ += dropped;
+    if (keep == 0) return;
+    interleaved += size_t{dropped} * 2;
+    frames = keep;
   }
   if (playing_) max_wait_frames_ = std::max(max_wait_frames_, queued);
   window_low_ = std::min(window_low_, queued);
-  window_frames_ += static_cast<uint32_t>(frames);
+  window_frames_ += frames;
   if (window_frames_ >= rate_hz_ / 4) {
-    // Just before a chunk the queue holds at least the target less one device buffer.
+    // Just before a chunk the queue holds at least the target less its unevenness.
     const uint32_t expected_low =
-        levels_.target_frames - std::min(levels_.target_frames, levels_.device_buffer_frames);
+        levels_.target_frames - std::min(levels_.target_frames, levels_.uneven_frames);
     drift_ = window_low_ > expected_low + levels_.slack_frames ? 1
         : window_low_ + levels_.slack_frames < expected_low    ? -1
                                                                : 0;
@@ -86,7 +196,7 @@ void AudioOutput::queue(const int16_t* interleaved, size_t frames) {
   }
   const int drift = drift_;
   if (drift == 0) {
-    SDL_QueueAudio(device_, interleaved, static_cast<Uint32>(frames * kBytesPerFrame));
+    write(interleaved, frames);
     return;
   }
   constexpr size_t kEvery = 128;
@@ -103,9 +213,20 @@ void AudioOutput::queue(const int16_t* interleaved, size_t frames) {
       adjusted_.insert(adjusted_.end(), interleaved + i * 2, interleaved + i * 2 + 2);
     }
   }
-  SDL_QueueAudio(device_, adjusted_.data(), static_cast<Uint32>(adjusted_.size() / 2 * kBytesPerFrame));
+  write(adjusted_.data(), static_cast<uint32_t>(adjusted_.size() / 2));
 }
 
-void AudioOutput::set_paused(bool paused) { SDL_PauseAudioDevice(device_, paused ? 1 : 0); }
+void AudioOutput::set_paused(bool paused) {
+  if (!pulse_) {
+    SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+    return;
+  }
+  // A server stream has no pause here: what is queued is dropped, and the cushion goes in again
+  // with the first chunk after the pause (not counted as running dry).
+  if (paused) {
+    pulse_->flush();
+    started_ = false;
+  }
+}
 
 }  // namespace host::sdl

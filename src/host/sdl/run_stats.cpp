@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "pc/clock.h"
 #include "pc/vga.h"
@@ -68,16 +69,22 @@ std::string RunStats::report(const Extras& extras) const {
   std::string out(buf, static_cast<size_t>(std::max(len, 0)));
   if (extras.audio && extras.audio_rate_hz) {
     const double ms_per_frame = 1000.0 / extras.audio_rate_hz;
+    char underflows[64] = "";
+    if (std::string_view(extras.audio_path) == "PulseAudio")
+      std::snprintf(underflows, sizeof underflows, " (the server counted %llu underflows)",
+                    static_cast<unsigned long long>(extras.server_underflows));
     const double mean_ms =
         queue_samples_ ? queue_sum_frames_ / static_cast<double>(queue_samples_) * ms_per_frame : 0;
     len = std::snprintf(buf, sizeof buf,
-                        "zolk: audio queue at retraces: mean %.1f ms, max %.1f ms; device buffer %.1f ms "
+                        "zolk: audio queue (%s) at retraces: mean %.1f ms, max %.1f ms; %s %.1f ms "
                         "(a sample's way to the speaker at most %.1f ms); "
-                        "%llu refills, %llu frames left out (%llu before the device started), "
+                        "%llu refills%s, %llu frames left out (%llu before the device started), "
                         "%lld frames left out (-: doubled) to follow the card\n",
-                        mean_ms, queue_max_frames_ * ms_per_frame, extras.device_buffer_frames * ms_per_frame,
-                        (extras.max_wait_frames + extras.device_buffer_frames) * ms_per_frame,
-                        static_cast<unsigned long long>(extras.refills),
+                        extras.audio_path, mean_ms, queue_max_frames_ * ms_per_frame,
+                        extras.unseen_frames ? "device buffer" : "sink latency",
+                        extras.device_buffer_frames * ms_per_frame,
+                        (extras.max_wait_frames + extras.unseen_frames) * ms_per_frame,
+                        static_cast<unsigned long long>(extras.refills), underflows,
                         static_cast<unsigned long long>(extras.frames_dropped),
                         static_cast<unsigned long long>(extras.frames_dropped_at_start),
                         static_cast<long long>(extras.frames_adjusted));

@@ -24,9 +24,12 @@ class RunStats {
     uint64_t frames_drawn = 0;
     Clock::duration first_frame{0};  // from the window's opening to its first frame
     bool audio = false;
+    const char* audio_path = "";  // "SDL": device buffer; "PulseAudio": the sink's latency
     uint32_t audio_rate_hz = 0, device_buffer_frames = 0;
+    uint32_t unseen_frames = 0;  // what a sample waits beyond the queue's fill
     uint64_t refills = 0, frames_dropped = 0, frames_dropped_at_start = 0;
-    uint32_t max_wait_frames = 0;  // the most a queued chunk found in front of it
+    uint64_t server_underflows = 0;  // PulseAudio's count of the stream found empty
+    uint32_t max_wait_frames = 0;    // the most a queued chunk found in front of it
     int64_t frames_adjusted = 0;
   };
   std::string report(const Extras& extras) const;

@@ -29,6 +29,8 @@ namespace {
 
 // One retrace period: a machine further behind than this shows no frame until it has caught up.
 constexpr auto kRetracePeriod = std::chrono::microseconds(14268);
+// How long the run waits at most for the sound device to start taking samples.
+constexpr auto kDeviceStartTimeout = std::chrono::milliseconds(2500);
 // How long a note (the volume) stays in the window's title.
 constexpr auto kTitleNoteTime = std::chrono::seconds(2);
 // The key the window's closing gives the program's error screen: Enter.
@@ -75,8 +77,11 @@ class WindowRun {
     if (audio_) {
       extras.audio = true;
       extras.audio_rate_hz = audio_->rate_hz();
+      extras.audio_path = audio_->path_name();
       extras.device_buffer_frames = audio_->levels().device_buffer_frames;
+      extras.unseen_frames = audio_->levels().unseen_frames;
       extras.refills = audio_->refills();
+      extras.server_underflows = audio_->server_underflows();
       extras.frames_dropped = audio_->frames_dropped();
       extras.frames_dropped_at_start = audio_->frames_dropped_at_start();
       extras.max_wait_frames = audio_->max_wait_frames();
@@ -96,6 +101,13 @@ class WindowRun {
  private:
   void flush_audio() {
     if (pending_audio_.empty()) return;
+    if (!audio_started_) {
+      // The machine's start, up to the pacer's first sleep, ran ahead of the wall clock (its time
+      // starts at its first wait): queued, it would stand in front of everything after it.
+      audio_started_ = true;
+      pending_audio_.clear();
+      return;
+    }
     apply_volume(pending_audio_.data(), pending_audio_.size(), volume_);
     audio_->queue(pending_audio_.data(), pending_audio_.size() / 2);
     pending_audio_.clear();
@@ -228,6 +240,7 @@ class WindowRun {
   SdlPacer pacer_;
   AudioOutput* audio_;
   std::vector<int16_t> pending_audio_;  // interleaved stereo not queued yet
+  bool audio_started_ = false;
   RunStats stats_;
   std::filesystem::path capture_dir_;
   int volume_;
@@ -242,8 +255,7 @@ std::unique_ptr<AudioOutput> open_audio(uint32_t rate_hz) {
   std::unique_ptr<AudioOutput> audio;
   {
     QuietStderr quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) error = SDL_GetError();
-    else audio = AudioOutput::open(rate_hz, &error);
+    audio = AudioOutput::open(rate_hz, &error);
   }
   if (!audio) std::fprintf(stderr, "zolk: no audio device (%s); running without sound\n", error.c_str());
   return audio;
@@ -284,6 +296,8 @@ int run_in_window(const WindowRunOptions& asked) {
   int code = 0;
   {
     WindowRun run(options, machine, audio.get());
+    // The program's time starts once the device plays, so that its first sounds are heard.
+    if (audio) audio->wait_until_playing(kDeviceStartTimeout);
     code = run.run(options.program_args);
     if (options.stats) run.print_stats();
   }

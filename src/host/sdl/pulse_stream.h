@@ -1,0 +1,45 @@
+// A playback stream on a PulseAudio server (or PipeWire's), written to straight from the
+// machine's thread. Going round SDL's audio thread lets the window say how the server buffers:
+// SDL asks for a server buffer of one device buffer (a quarter of it per wake-up), so the
+// server wakes every 6 ms and nothing is left to cover a late machine thread. Here each
+// retrace's chunk goes into the server's own queue, the server's sink renders 12 ms at a time,
+// and the fill before a chunk (written and not yet heard, sink included) is kept near 44 ms.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace host::sdl {
+
+class PulseStream {
+ public:
+  // The sink's latency asked for: how much the server renders at a wake-up.
+  static constexpr uint32_t kSinkLatencyMs = 12;
+
+  // Connects to the server PulseAudio's client library finds (PULSE_SERVER, the session's);
+  // nothing, with *error set, when there is none or it takes no stream.
+  static std::unique_ptr<PulseStream> open(uint32_t rate_hz, std::string* error);
+  ~PulseStream();
+  PulseStream(const PulseStream&) = delete;
+  PulseStream& operator=(const PulseStream&) = delete;
+
+  // Queues interleaved stereo (never waits); false when the server is gone.
+  bool write(const int16_t* interleaved, uint32_t frames);
+  // Frames written and not yet heard, the sink's own buffer included.
+  uint32_t queued_frames() const;
+  // True once the server has read from the stream (its figures, not an estimate); each call
+  // that finds it has not asks the server for fresh figures.
+  bool started();
+  // Times the server found the stream empty when its sink wanted more.
+  uint64_t underflows() const;
+  // Drops what is queued and not yet played.
+  void flush();
+
+ private:
+  struct Impl;
+  explicit PulseStream(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace host::sdl
