@@ -147,6 +147,10 @@ measure() {
     dosbox_pid=$!
     pids+=("$dosbox_pid")
   fi
+  # A second of start-up; with PulseAudio up to two more, in which zolk waits for the stream to
+  # start: a fresh null sink, idle, renders two seconds at a time, and a new stream is not read
+  # until that block is over.
+  [ "$audio" = pulse ] && sleep 2
   sleep 1
   kill -0 "$zpid" 2>/dev/null || { echo "window-cost: zolk ended at once:" >&2; cat "$work/zolk-$audio.err" >&2; return 1; }
   local t0 z0 x0 s0=0 d0=0 dx0=0 ds0=0
@@ -180,7 +184,7 @@ measure() {
     wait "$dosbox_pid" 2>/dev/null || true
     dosbox_pid=""
   fi
-  kill -INT "$zpid" 2>/dev/null || true
+  kill -TERM "$zpid" 2>/dev/null || true
   wait "$zpid" 2>/dev/null || true
   [ "$stats" = 1 ] && sed 's/^/  /' "$work/zolk-$audio.err" | grep 'zolk:' || true
   kill "$xpid" 2>/dev/null || true
