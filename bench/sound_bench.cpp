@@ -1,17 +1,22 @@
 // The cost of sound: one minute of FM music on all nine voices rendered by the FX driver and
 // the Nuked OPL3 core, and one minute of speech through the Sound Blaster, each reported as
-// CPU time per second of sound (cpu_per_audio_second; 1 would be exactly real time).
+// CPU time per second of sound (cpu_per_audio_second; 1 would be exactly real time); and the
+// demo's music through the FM core's own sample loop beside Nuked OPL3's stock one.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
 
+#include "host/headless/headless_run.h"
 #include "media/cmf_writer.h"
+#include "media/demo_media.h"
 #include "media/voc_writer.h"
 #include "pc/ct_voice.h"
 #include "pc/machine.h"
 #include "pc/mixer.h"
+#include "pc/opl_chip.h"
+#include "pc/opl_core.h"
 
 namespace {
 
@@ -122,5 +127,65 @@ void BM_SpeechMinute(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SpeechMinute)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+struct OplWrite {
+  uint64_t frame;
+  uint8_t reg, value;
+};
+
+// The writes the program makes to the FM chip while it plays the demo set, at 44.1 kHz frames.
+const std::vector<OplWrite>& demo_music() {
+  static const std::vector<OplWrite> writes = [] {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("zolk-bench-demo-" + std::to_string(::getpid()));
+    media::write_demo_media(dir);
+    host::HeadlessOptions o;
+    o.machine.game_dir = dir;
+    std::vector<OplWrite> w;
+    o.attach = [&w](pc::Machine& m) {
+      m.device<pc::OplChip>().set_write_listener([&w, &m](uint8_t index, uint8_t value) {
+        w.push_back({pc::Mixer::frames_before(m.clock().now(), 44100), index, value});
+      });
+    };
+    host::run_headless(o);
+    std::filesystem::remove_all(dir);
+    return w;
+  }();
+  return writes;
+}
+
+// The whole of the demo's music (its writes, each at its frame) rendered through the FM core,
+// reported per second of music.
+void demo_music_through_core(benchmark::State& state, void (*render)(OplCore*, int16_t*, uint32_t)) {
+  const std::vector<OplWrite>& writes = demo_music();
+  if (writes.empty()) {
+    state.SkipWithError("the demo wrote nothing to the FM chip");
+    return;
+  }
+  std::vector<int16_t> buf(2 * 4096);
+  for (auto _ : state) {
+    OplCore* core = opl_core_create(44100);
+    uint64_t frame = 0;
+    for (const OplWrite& w : writes) {
+      while (frame < w.frame) {
+        const auto n = static_cast<uint32_t>(std::min<uint64_t>(4096, w.frame - frame));
+        render(core, buf.data(), n);
+        frame += n;
+      }
+      opl_core_write(core, w.reg, w.value);
+    }
+    benchmark::DoNotOptimize(buf.data());
+    opl_core_destroy(core);
+  }
+  const double seconds = static_cast<double>(writes.back().frame) / 44100.0;
+  state.counters["cpu_per_audio_second"] =
+      benchmark::Counter(seconds * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["music_s"] = seconds;
+}
+void BM_DemoMusicNukedLoop(benchmark::State& state) { demo_music_through_core(state, opl_core_render_stock); }
+void BM_DemoMusicOurLoop(benchmark::State& state) { demo_music_through_core(state, opl_core_render); }
+BENCHMARK(BM_DemoMusicNukedLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoMusicOurLoop)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,7 +5,7 @@
 #   scripts/web.sh --help
 # Installs what is missing first: Debian's emscripten and nodejs, the native build's packages
 # (the demo media are made by the native zolktool), and the adplug source package, fetched with
-# apt-get source into build-web/ through an apt setup of its own there.
+# apt-get source into build-web/adplug/ through an apt setup of its own there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -34,34 +34,13 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 scripts/install-deps.sh
 
-# The adplug source package, for its Nuked OPL3 core: a deb-src entry for the system's own
-# Debian archive and release, in an apt setup of build-web/'s own (the system's is untouched).
-fetch_adplug_source() {
-  local apt=$out/apt
-  mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$out/adplug"
-  local uri suite
-  uri=$(grep -hs -m1 -E '^URIs:.*debian/?$' /etc/apt/sources.list.d/*.sources | awk '{print $2}' || true)
-  [ -n "$uri" ] || uri=$(grep -hs -m1 -E '^deb +[^ ]*debian/? ' /etc/apt/sources.list | awk '{print $2}' || true)
-  [ -n "$uri" ] || uri=http://deb.debian.org/debian
-  suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-  echo "deb-src $uri $suite main" > "$apt/sources.list"
-  local opts=(-o "Dir::Etc::sourcelist=$apt/sources.list" -o "Dir::Etc::sourceparts=-"
-              -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache")
-  echo "web.sh: fetching the adplug source package ($uri $suite)"
-  apt-get -q "${opts[@]}" update
-  (cd "$out/adplug" && apt-get -q "${opts[@]}" source adplug)
-}
-adplug_src=$(ls -d "$out"/adplug/adplug-*/ 2>/dev/null | head -1 || true)
-if [ -z "$adplug_src" ] || [ ! -f "$adplug_src/src/nukedopl.c" ]; then
-  rm -rf "$out/adplug"
-  fetch_adplug_source
-  adplug_src=$(ls -d "$out"/adplug/adplug-*/ | head -1)
-fi
+# The adplug source package, for its Nuked OPL3 core, fetched once for both builds below.
+adplug_src=$(scripts/fetch-adplug-source.sh "$out/adplug")
 
 # The demo media, made by the native zolktool.
 echo "web.sh: building zolktool"
 cmake -S . -B "$out/native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOLK_WERROR=OFF \
-  -DZOLK_BUILD_SDL=OFF -DZOLK_BUILD_TESTS=OFF -DZOLK_BENCH=OFF > /dev/null
+  -DZOLK_BUILD_SDL=OFF -DZOLK_BUILD_TESTS=OFF -DZOLK_BENCH=OFF -DZOLK_ADPLUG_SOURCE="$adplug_src" > /dev/null
 cmake --build "$out/native" --target zolktool -j"${ZOLK_JOBS:-$(nproc)}"
 
 # Debian's emscripten runs its tools under the machine's node, which does not look in
@@ -70,7 +49,7 @@ export NODE_PATH=/usr/share/nodejs
 echo "web.sh: building the page"
 emcmake cmake -S . -B "$out/wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZOLK_WERROR=OFF \
   -DZOLK_BUILD_SDL=OFF -DZOLK_BUILD_TESTS=OFF -DZOLK_BENCH=OFF \
-  -DZOLK_ADPLUG_SOURCE="${adplug_src%/}" -DZOLK_SITE_DIR="$out/site" > /dev/null
+  -DZOLK_ADPLUG_SOURCE="$adplug_src" -DZOLK_SITE_DIR="$out/site" > /dev/null
 cmake --build "$out/wasm" -j"${ZOLK_JOBS:-$(nproc)}"
 
 site=$out/site

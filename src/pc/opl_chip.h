@@ -1,6 +1,6 @@
 // The FM synthesis chip (an OPL2-compatible part of the Sound Blaster): register index at
-// port 388h, data at 389h, mirrored at the card's base port + 8/+9. Sound comes from
-// libadplug's Nuked OPL3 core, rendered by the mixer as virtual time advances. While no key
+// port 388h, data at 389h, mirrored at the card's base port + 8/+9. Sound comes from the
+// Nuked OPL3 core (opl_core.h), rendered by the mixer as virtual time advances. While no key
 // is on and the last output had died away (nothing above one step), the core is not run and
 // the chip adds silence; the next key-on wakes it.
 #pragma once
@@ -14,7 +14,7 @@
 #include "pc/device.h"
 #include "pc/mixer.h"
 
-class CNemuopl;
+struct OplCore;
 
 namespace pc {
 
@@ -43,11 +43,14 @@ class OplChip final : public Device, public AudioSource {
   bool any_key_on() const;
 
   Machine& machine_;
-  std::unique_ptr<CNemuopl> core_;
+  struct CoreDeleter {
+    void operator()(OplCore* core) const;
+  };
+  std::unique_ptr<OplCore, CoreDeleter> core_;
   std::array<uint8_t, 256> regs_{};
   uint8_t index_ = 0;
   bool idle_ = true;
-  std::vector<short> buf_;
+  std::vector<int16_t> buf_;
   WriteListener listener_;
 };
 

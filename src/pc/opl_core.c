@@ -1,0 +1,196 @@
+// Nuked OPL3 compiled in this file, so that a sample loop of our own can call its static
+// routines; its public names are renamed so that they can never meet libadplug's copy of the
+// same code in one program. The fetched source is included as it is (it is found on a system
+// include path, so its own warnings stay quiet).
+//
+// Our loop does what OPL3_Generate does, in the same order, but leaves out work that provably
+// cannot change any output sample or any state read later:
+// - An operator in the envelope's off state sits at its maximum attenuation: its envelope step
+//   only recomputes eg_inc and eg_out (at least 0x1ff, where the operator's output is only its
+//   waveform's sign bit) and keeps eg_rout at 0x1ff. Only a key-on leaves that state, and the
+//   envelope step then runs before the operator's output is next computed, overwriting both. So
+//   the step is skipped.
+// - An operator in the off state whose phase does not move (no frequency increment, no
+//   vibrato range) and whose modulation input cannot change (none, its own feedback, or an
+//   operator already frozen) is a fixed point once one step has left its output, feedback and
+//   previous output unchanged. It is then frozen: not processed at all until the next register
+//   write, which unfreezes every operator. The rhythm section's operators are never frozen
+//   while rhythm mode is on (noise and other operators' phases drive them).
+// Never-used channels (all of the second bank in OPL2 use) are such fixed points.
+#define OPL3_Generate zolk_nuked_OPL3_Generate
+#define OPL3_GenerateResampled zolk_nuked_OPL3_GenerateResampled
+#define OPL3_GenerateStream zolk_nuked_OPL3_GenerateStream
+#define OPL3_Reset zolk_nuked_OPL3_Reset
+#define OPL3_WriteReg zolk_nuked_OPL3_WriteReg
+#define OPL3_WriteRegBuffered zolk_nuked_OPL3_WriteRegBuffered
+#define envelope_gen zolk_nuked_envelope_gen
+#include <nukedopl.c>
+
+#include "pc/opl_core.h"
+
+enum { kSlots = 36 };
+
+struct OplCore {
+  opl3_chip chip;
+  uint64_t frozen;  // bit n: slot n is a fixed point, its step skipped
+};
+
+// One sample's bookkeeping: which slots were frozen at its start, which may freeze at its end
+// and what they held before their step.
+typedef struct {
+  uint64_t frozen;
+  uint64_t candidates;
+  uint64_t rhythm_slots;
+  Bit16s before[kSlots][3];
+} SamplePass;
+
+OplCore* opl_core_create(uint32_t rate_hz) {
+  OplCore* core = (OplCore*)malloc(sizeof(OplCore));
+  if (!core) return NULL;
+  OPL3_Reset(&core->chip, rate_hz);
+  core->frozen = 0;
+  return core;
+}
+
+void opl_core_destroy(OplCore* core) { free(core); }
+
+void opl_core_write(OplCore* core, uint16_t reg, uint8_t value) {
+  core->frozen = 0;  // the write may reach the chip at once (a full write buffer)
+  OPL3_WriteRegBuffered(&core->chip, reg, value);
+}
+
+uint64_t opl_core_frozen_slots(const OplCore* core) { return core->frozen; }
+
+// Whether the slot's phase stays where it is at every vibrato position: no increment, which
+// needs an f_num below 128, so the vibrato's range (f_num >> 7) is zero too.
+static int phase_still(const opl3_slot* slot) {
+  const opl3_channel* channel = slot->channel;
+  const Bit32u basefreq = ((Bit32u)channel->f_num << channel->block) >> 1;
+  return ((basefreq * mt[slot->reg_mult]) >> 1) == 0;
+}
+
+// Whether what the slot's modulation input points at can no longer change.
+static int mod_constant(const OplCore* core, const opl3_slot* slot, uint64_t frozen) {
+  if (slot->mod == &core->chip.zeromod || slot->mod == &slot->fbmod) return 1;
+  for (int i = 0; i < kSlots; ++i)
+    if (slot->mod == &core->chip.slot[i].out) return (int)((frozen >> i) & 1);
+  return 0;
+}
+
+// Feedback, phase and envelope of slot i, as OPL3_Generate runs them before its output.
+static void slot_prepare(OplCore* core, SamplePass* pass, int i) {
+  if ((pass->frozen >> i) & 1) return;
+  opl3_slot* slot = &core->chip.slot[i];
+  const int off = slot->eg_gen == envelope_gen_num_off;
+  if (off && !((pass->rhythm_slots >> i) & 1) && phase_still(slot)) {
+    pass->candidates |= 1ULL << i;
+    pass->before[i][0] = slot->out;
+    pass->before[i][1] = slot->prout;
+    pass->before[i][2] = slot->fbmod;
+  }
+  OPL3_SlotCalcFB(slot);
+  OPL3_PhaseGenerate(slot);
+  if (!off) OPL3_EnvelopeCalc(slot);
+}
+
+static void slot_output(OplCore* core, const SamplePass* pass, int i) {
+  if (!((pass->frozen >> i) & 1)) OPL3_SlotGenerate(&core->chip.slot[i]);
+}
+
+static void slot_step(OplCore* core, SamplePass* pass, int i) {
+  slot_prepare(core, pass, i);
+  slot_output(core, pass, i);
+}
+
+static Bit32s mix(const opl3_chip* chip, int right) {
+  Bit32s sum = 0;
+  for (int i = 0; i < 18; ++i) {
+    const opl3_channel* channel = &chip->channel[i];
+    Bit16s accm = 0;
+    for (int j = 0; j < 4; ++j) accm = (Bit16s)(accm + *channel->out[j]);
+    sum += (Bit16s)(accm & (right ? channel->chb : channel->cha));
+  }
+  return sum;
+}
+
+// One chip sample: OPL3_Generate with the skips described at the top.
+static void generate(OplCore* core, Bit16s* buf) {
+  opl3_chip* chip = &core->chip;
+  SamplePass pass;
+  pass.frozen = core->frozen;
+  pass.candidates = 0;
+  const int rhythm = (chip->rhy & 0x20) != 0;
+  pass.rhythm_slots = rhythm ? 0x3FULL << 12 : 0;
+
+  buf[1] = OPL3_ClipSample(chip->mixbuff[1]);
+  for (int i = 0; i < 12; ++i) slot_step(core, &pass, i);
+  for (int i = 12; i < 15; ++i) slot_prepare(core, &pass, i);
+  if (rhythm) {
+    OPL3_GenerateRhythm1(chip);
+  } else {
+    for (int i = 12; i < 15; ++i) slot_output(core, &pass, i);
+  }
+  chip->mixbuff[0] = mix(chip, 0);
+  for (int i = 15; i < 18; ++i) slot_prepare(core, &pass, i);
+  if (rhythm) {
+    OPL3_GenerateRhythm2(chip);
+  } else {
+    for (int i = 15; i < 18; ++i) slot_output(core, &pass, i);
+  }
+  buf[0] = OPL3_ClipSample(chip->mixbuff[0]);
+  for (int i = 18; i < 33; ++i) slot_step(core, &pass, i);
+  chip->mixbuff[1] = mix(chip, 1);
+  for (int i = 33; i < 36; ++i) slot_step(core, &pass, i);
+
+  OPL3_NoiseGenerate(chip);
+  if ((chip->timer & 0x3f) == 0x3f) chip->tremolopos = (Bit8u)((chip->tremolopos + 1) % 210);
+  if (chip->tremolopos < 105) {
+    chip->tremolo = (Bit8u)(chip->tremolopos >> chip->tremoloshift);
+  } else {
+    chip->tremolo = (Bit8u)((210 - chip->tremolopos) >> chip->tremoloshift);
+  }
+  if ((chip->timer & 0x3ff) == 0x3ff) chip->vibpos = (Bit8u)((chip->vibpos + 1) & 7);
+  chip->timer++;
+
+  for (uint64_t c = pass.candidates; c; c &= c - 1) {
+    const int i = __builtin_ctzll(c);
+    const opl3_slot* slot = &chip->slot[i];
+    if (slot->out == pass.before[i][0] && slot->prout == pass.before[i][1] &&
+        slot->fbmod == pass.before[i][2] && mod_constant(core, slot, pass.frozen))
+      core->frozen |= 1ULL << i;
+  }
+
+  // The write buffer's due entries, as OPL3_Generate drains it.
+  while (chip->writebuf[chip->writebuf_cur].time <= chip->writebuf_samplecnt) {
+    opl3_writebuf* entry = &chip->writebuf[chip->writebuf_cur];
+    if (!(entry->reg & 0x200)) break;
+    entry->reg = (Bit16u)(entry->reg & 0x1ff);
+    core->frozen = 0;
+    OPL3_WriteReg(chip, entry->reg, entry->data);
+    chip->writebuf_cur = (chip->writebuf_cur + 1) % OPL_WRITEBUF_SIZE;
+  }
+  chip->writebuf_samplecnt++;
+}
+
+void opl_core_render(OplCore* core, int16_t* stereo, uint32_t frames) {
+  opl3_chip* chip = &core->chip;
+  for (uint32_t f = 0; f < frames; ++f, stereo += 2) {
+    // OPL3_GenerateResampled around our sample loop.
+    while (chip->samplecnt >= chip->rateratio) {
+      chip->oldsamples[0] = chip->samples[0];
+      chip->oldsamples[1] = chip->samples[1];
+      generate(core, chip->samples);
+      chip->samplecnt -= chip->rateratio;
+    }
+    for (int c = 0; c < 2; ++c)
+      stereo[c] = (int16_t)((chip->oldsamples[c] * (chip->rateratio - chip->samplecnt) +
+                             chip->samples[c] * chip->samplecnt) /
+                            chip->rateratio);
+    chip->samplecnt += 1 << RSM_FRAC;
+  }
+}
+
+void opl_core_render_stock(OplCore* core, int16_t* stereo, uint32_t frames) {
+  core->frozen = 0;  // keeps no mark across a stretch rendered the other way
+  OPL3_GenerateStream(&core->chip, stereo, frames);
+}
