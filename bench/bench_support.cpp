@@ -1,20 +1,6 @@
 #include "bench/bench_support.h"
 
-#include <stdexcept>
-
-#include "data/loader.h"
-#include "host/boot.h"
-
 namespace bench {
-
-Host::Host(pc::MachineConfig config)
-    : machine(std::move(config)), program(machine, host::load_program(machine, "")) {}
-
-pc::FarPtr Host::block(uint32_t size_bytes) {
-  pc::FarPtr b = zolk::para_alloc(program, size_bytes);
-  if (b.is_null()) throw std::runtime_error("no memory for a benchmark block");
-  return b;
-}
 
 media::IndexedImage natural_image(uint16_t width, uint16_t height) {
   media::IndexedImage img(width, height);

@@ -1,21 +1,20 @@
-// Shared by the benchmarks: the program on a machine, and a picture that compresses like the
+// Shared by the benchmarks: memory for the decoders, and a picture that compresses like the
 // intro's art (smooth gradients, flat areas, a little noise) rather than like noise or blank.
 #pragma once
 
 #include <cstdint>
 
-#include "app/program.h"
 #include "media/indexed_image.h"
-#include "pc/machine.h"
+#include "pc/memory.h"
 
 namespace bench {
 
-struct Host {
-  explicit Host(pc::MachineConfig config = {});
-  pc::Machine machine;
-  zolk::Program program;
-  pc::Memory& mem() { return machine.memory(); }
-  pc::FarPtr block(uint32_t size_bytes);  // at offset 0 of its own segment
+// Memory alone, as the decoders need nothing else: no machine, no program. A source and a
+// destination segment, 64 KiB each, at offset 0.
+struct DecodeMemory {
+  pc::Memory mem;
+  pc::FarPtr src{0x1000, 0};
+  pc::FarPtr dest{0x2000, 0};
 };
 
 media::IndexedImage natural_image(uint16_t width, uint16_t height);

@@ -50,13 +50,11 @@ RunCount count_runs(const std::vector<uint8_t>& image) {
 }
 
 void decode(benchmark::State& state, uint16_t rows, uint16_t y) {
-  bench::Host host;
+  bench::DecodeMemory d;
   const std::vector<uint8_t> image = media::encode_pksc(bench::natural_image(kWidth, rows));
-  const pc::FarPtr src = host.block(0x10000);
-  const pc::FarPtr dest = host.block(0x10000);
-  host.mem().copy_in(src.linear(), image.data(), image.size());
+  d.mem.copy_in(d.src.linear(), image.data(), image.size());
   for (auto _ : state) {
-    zolk::decode_frame(host.mem(), src, 0, y, 1, 1, dest.seg);
+    zolk::decode_frame(d.mem, d.src, 0, y, 1, 1, d.dest.seg);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * rows);

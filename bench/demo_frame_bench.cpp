@@ -21,13 +21,11 @@ std::vector<uint8_t> first_frame(const std::vector<uint8_t>& ani) {
 }
 
 void decode(benchmark::State& state, const std::vector<uint8_t>& ani) {
-  bench::Host host;
+  bench::DecodeMemory d;
   const std::vector<uint8_t> image = first_frame(ani);
-  const pc::FarPtr src = host.block(0x10000);
-  const pc::FarPtr dest = host.block(0x10000);
-  host.mem().copy_in(src.linear(), image.data(), image.size());
+  d.mem.copy_in(d.src.linear(), image.data(), image.size());
   for (auto _ : state) {
-    zolk::decode_frame(host.mem(), src, 0, 32, 1, 1, dest.seg);
+    zolk::decode_frame(d.mem, d.src, 0, 32, 1, 1, d.dest.seg);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBandBytes));

@@ -16,17 +16,12 @@
 
 namespace {
 
-struct Drawing {
-  bench::Host host;
-  pc::FarPtr src;
-  pc::FarPtr dest;
+struct Drawing : bench::DecodeMemory {
   size_t image_bytes;
   explicit Drawing(uint16_t w, uint16_t h) {
     const std::vector<uint8_t> image = media::encode_pksc(bench::natural_image(w, h));
     image_bytes = image.size();
-    src = host.block(0x10000);
-    dest = host.block(0x10000);
-    host.mem().copy_in(src.linear(), image.data(), image.size());
+    mem.copy_in(src.linear(), image.data(), image.size());
   }
 };
 
@@ -39,7 +34,7 @@ void report(benchmark::State& state, size_t pixels, size_t image_bytes) {
 void frame(benchmark::State& state, uint16_t x, uint16_t y, int16_t num, int16_t den, size_t pixels) {
   Drawing d(320, 112);
   for (auto _ : state) {
-    zolk::decode_frame(d.host.mem(), d.src, x, y, num, den, d.dest.seg);
+    zolk::decode_frame(d.mem, d.src, x, y, num, den, d.dest.seg);
     benchmark::ClobberMemory();
   }
   report(state, pixels, d.image_bytes);
@@ -48,7 +43,7 @@ void frame(benchmark::State& state, uint16_t x, uint16_t y, int16_t num, int16_t
 void sprite(benchmark::State& state, uint16_t x, uint16_t y, uint16_t right, size_t pixels) {
   Drawing d(16, 16);
   for (auto _ : state) {
-    zolk::draw_sprite(d.host.mem(), d.src, x, y, 1, 1, 0, right, 0, 199, d.dest.seg);
+    zolk::draw_sprite(d.mem, d.src, x, y, 1, 1, 0, right, 0, 199, d.dest.seg);
     benchmark::ClobberMemory();
   }
   report(state, pixels, d.image_bytes);
@@ -76,15 +71,13 @@ void BM_draw_sprite_16x16_clipped(benchmark::State& s) { sprite(s, 310, 190, 319
 void BM_memcpy_256(benchmark::State& s) { copy(s, 256); }
 
 void BM_pic_unpack_picture(benchmark::State& state) {
-  bench::Host host;
+  bench::DecodeMemory d;
   const media::IndexedImage img = bench::natural_image(320, 200);
   std::vector<uint8_t> codes = media::rarest_codes(img.pixels, 20);
   const std::vector<uint8_t> stream = media::encode_pic_stream(img.pixels, {codes, true});
-  const pc::FarPtr src = host.block(0x10000);
-  const pc::FarPtr dest = host.block(0x10000);
-  host.mem().copy_in(src.linear(), stream.data(), stream.size());
+  d.mem.copy_in(d.src.linear(), stream.data(), stream.size());
   for (auto _ : state) {
-    benchmark::DoNotOptimize(zolk::pic_unpack(host.program, src, dest));
+    benchmark::DoNotOptimize(zolk::pic_unpack(d.mem, d.src, d.dest));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 64000));

@@ -18,15 +18,13 @@ media::IndexedImage picture(int which) {
 }
 
 void pic_unpack(benchmark::State& state) {
-  bench::Host host;
+  bench::DecodeMemory d;
   const std::vector<uint8_t> pic =
       media::encode_pic(picture(static_cast<int>(state.range(0))), media::test_picture_palette());
-  const pc::FarPtr src = host.block(0x10000);
-  const pc::FarPtr out = host.block(0x10000);
-  host.mem().copy_in(src.linear(), pic.data(), pic.size());
+  d.mem.copy_in(d.src.linear(), pic.data(), pic.size());
   const uint16_t pixels_at = static_cast<uint16_t>(pic[1] | pic[2] << 8);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(zolk::pic_unpack(host.program, src + pixels_at, out));
+    benchmark::DoNotOptimize(zolk::pic_unpack(d.mem, d.src + pixels_at, d.dest));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 64000);

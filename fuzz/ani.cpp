@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "anim/anim.h"
-#include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_host.h"
 
 namespace {
 

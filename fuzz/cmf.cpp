@@ -13,7 +13,7 @@
 #include <new>
 
 #include "data/loader.h"
-#include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_host.h"
 #include "sound/fx.h"
 #include "sound/music.h"
 

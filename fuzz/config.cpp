@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_host.h"
 #include "media/zolkvar.h"
 #include "sys/config.h"
 #include "sys/fatal.h"

@@ -9,18 +9,8 @@
 #include "fuzz/fuzz_support.h"
 #include "gfx/pksc.h"
 
-namespace {
-
-struct Setup {
-  fuzz::Host host;
-  pc::FarPtr source = host.block(0x10000);
-  pc::FarPtr dest = host.block(0x10000);
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Setup s;
+  static fuzz::DecodeMemory s;
   fuzz::Params in(data, size);
   const uint16_t x = in.u16(), y = in.u16();
   const int16_t scale_num = in.i16(), scale_den = in.i16();
@@ -28,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t image_bytes = in.rest_size() < 0x10000 ? in.rest_size() : 0x10000;
   const auto offset = static_cast<uint16_t>(placement % (0x10000 - image_bytes + 1));
 
-  pc::Memory& m = s.host.mem();
+  pc::Memory& m = s.mem;
   fuzz::Guards guards;
-  const uint32_t src = s.source.linear();
+  const uint32_t src = s.src.linear();
   guards.add(m, src, offset, "the image's segment before the image");
   m.copy_in(src + offset, in.rest(), image_bytes);
   guards.add_filled(m, src + offset + static_cast<uint32_t>(image_bytes),
@@ -38,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     "the image's segment after the image");
   guards.add(m, s.dest.linear() + 64000, 0x10000 - 64000, "the destination past 64000 bytes");
 
-  zolk::decode_frame(s.host.mem(), {s.source.seg, offset}, x, y, scale_num, scale_den, s.dest.seg);
+  zolk::decode_frame(m, {s.src.seg, offset}, x, y, scale_num, scale_den, s.dest.seg);
   guards.check(m);
   return 0;
 }

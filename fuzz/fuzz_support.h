@@ -1,9 +1,10 @@
-// Support shared by the fuzz targets: the program loaded on a virtual PC and kept for a whole
-// fuzzing process, guard bytes around every destination area, and a reader for the parameter
-// bytes at the head of an input.
+// Support shared by the fuzz targets: memory for the decoders, guard bytes around every
+// destination area, and a reader for the parameter bytes at the head of an input. Targets that
+// run the program on a machine add fuzz/fuzz_host.h.
 //
 // libFuzzer calls LLVMFuzzerTestOneInput many thousands of times per second, so a target
-// builds its Host once (a function-local static) and resets only the areas an input touches.
+// builds its memory or Host once (a function-local static) and resets only the areas an input
+// touches.
 #pragma once
 
 #include <cstddef>
@@ -12,30 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
-#include "pc/machine.h"
+#include "pc/memory.h"
 
 namespace fuzz {
 
-// The program on a machine: DOS has loaded it (with the CT-VOICE driver in its image) and its
-// hooks are registered, not run.
-struct Host {
-  explicit Host(pc::MachineConfig config = {});
-  pc::Machine machine;
-  // Where DOS loaded the program. Building a machine costs far more than a program, so a target
-  // whose program keeps state from one input to the next builds a new zolk::Program in this
-  // image per input (the same DOS block; heap and static data laid out anew), releasing the
-  // previous one's DOS handles and EMS pages itself.
-  pc::ProgramImage image;
-  zolk::Program program;
-
-  pc::Memory& mem() { return machine.memory(); }
-  // A block of `size_bytes` starting at offset 0 of its own segment, or aborts.
-  pc::FarPtr block(uint32_t size_bytes);
-  // Queues a key for the fatal path's key wait, so that a failure ends the call at once.
-  void queue_keys();
-  // Lets virtual time pass (devices and drivers run), at most `ticks` PIT ticks.
-  void run_for(uint64_t ticks);
+// Memory alone, for targets whose code under test uses nothing else (the image decoders): no
+// machine and no program to build, so the process starts at once. A source and a destination
+// segment, 64 KiB each, at offset 0.
+struct DecodeMemory {
+  pc::Memory mem;
+  pc::FarPtr src{0x1000, 0};
+  pc::FarPtr dest{0x2000, 0};
 };
 
 // Guard areas: filled with a pattern before the call under test, checked after it. A changed

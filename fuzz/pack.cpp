@@ -15,7 +15,7 @@
 #include "data/files.h"
 #include "data/loader.h"
 #include "data/pack.h"
-#include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_host.h"
 #include "rt/dos_calls.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_host.h"
 #include "gfx/pic_stream.h"
 #include "gfx/picture.h"
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_host.h"
 #include "pc/ct_voice.h"
 #include "sound/voice.h"
 

@@ -22,11 +22,11 @@ constexpr uint8_t kGreyRamps[24] = {0, 0, 0, 27, 27, 27, 45, 45, 45, 63, 63, 63,
 // Bytes from a far pointer to the end of its segment.
 uint32_t window_bytes(pc::FarPtr at) { return 0x10000u - at.off; }
 
-pic::UnpackResult unpack_at(Program& p, pc::FarPtr src, uint32_t in_bytes, pc::FarPtr out,
+pic::UnpackResult unpack_at(pc::Memory& m, pc::FarPtr src, uint32_t in_bytes, pc::FarPtr out,
                             uint32_t out_capacity) {
   in_bytes = std::min(in_bytes, window_bytes(src));
   out_capacity = std::min(out_capacity, window_bytes(out));
-  return pic::unpack(p.mem().host(src.linear(), in_bytes), in_bytes, p.mem().host(out.linear(), out_capacity),
+  return pic::unpack(m.host(src.linear(), in_bytes), in_bytes, m.host(out.linear(), out_capacity),
                      out_capacity);
 }
 
@@ -40,8 +40,8 @@ pc::FarPtr grey_ramps(Program& p) {
   return p.picture.grey_ramps;
 }
 
-uint16_t pic_unpack(Program& p, pc::FarPtr src, pc::FarPtr out) {
-  return static_cast<uint16_t>(unpack_at(p, src, window_bytes(src), out, kScreenBytes).out_bytes);
+uint16_t pic_unpack(pc::Memory& m, pc::FarPtr src, pc::FarPtr out) {
+  return static_cast<uint16_t>(unpack_at(m, src, window_bytes(src), out, kScreenBytes).out_bytes);
 }
 
 int16_t pic_decode(Program& p, pc::FarPtr pic, pc::FarPtr dest) {
@@ -55,9 +55,9 @@ int16_t pic_decode(Program& p, pc::FarPtr pic, pc::FarPtr dest) {
   for (uint16_t i = 0; i < header; ++i) m.write8(dest + i, pic::kDefaultCodeSet[i]);
   for (uint16_t i = 0; i < l; ++i) m.write8(dest + header + i, m.read8(pic + 3 + i));
   const pc::FarPtr palette = dest + kPicPaletteWorkOffset;
-  if (!unpack_at(p, dest, uint32_t{header} + l, palette, kPicPaletteBytes).ended) return -1;
+  if (!unpack_at(m, dest, uint32_t{header} + l, palette, kPicPaletteBytes).ended) return -1;
   set_palette(p, 0, palette, 256);
-  if (!unpack_at(p, pic + l, window_bytes(pic + l), dest, kScreenBytes).ended) return -1;
+  if (!unpack_at(m, pic + l, window_bytes(pic + l), dest, kScreenBytes).ended) return -1;
   return 0;
 }
 

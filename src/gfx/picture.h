@@ -20,7 +20,7 @@ pc::FarPtr grey_ramps(Program& p);
 // Unpacks the stream at src (code-set header, items, end item) to out; returns the number of
 // bytes output. Reading stops at the end of src's segment, output at 64000 bytes or the end
 // of out's segment, and at the first item the format forbids.
-uint16_t pic_unpack(Program& p, pc::FarPtr src, pc::FarPtr out);
+uint16_t pic_unpack(pc::Memory& m, pc::FarPtr src, pc::FarPtr out);
 
 // Decodes the PicImage at pic into the 64000 bytes at dest and uploads its palette to the DAC.
 // Returns 0, or -1 when byte 0 is not FFh or the picture's data is damaged (a copy reading

@@ -7,6 +7,7 @@
 #include "media/indexed_png.h"
 #include "media/pksc_encoder.h"
 #include "media/sprite_sheet.h"
+#include "tools/decode_memory.h"
 #include "tools/tool_io.h"
 
 namespace tools {
@@ -85,7 +86,7 @@ int unpack(const Args& args) {
   make_output_dir(dir.string());
   write_bytes((dir / "palette.pal").string(), media::Bytes(ani.palette.begin(), ani.palette.end()));
   // Each frame is drawn over the screen the previous one left, as the players do.
-  ProgramSandbox box;
+  DecodeMemory box;
   const uint16_t screen = box.screen_buffer();
   for (size_t k = 0; k < ani.frames.size(); ++k) {
     const std::string what = a.positional[0] + ": frame " + std::to_string(k + 1);
@@ -94,7 +95,6 @@ int unpack(const Args& args) {
     if (size->first > 320 || size->second > 168) throw ToolError(what + " is larger than 320 x 168");
     const pc::FarPtr img = box.put_at_segment_end(ani.frames[k]);
     zolk::decode_frame(box.memory(), img, 0, 32, 1, 1, screen);
-    zolk::para_free(box.program(), {img.seg, 0});
     media::IndexedImage out(size->first, size->second);
     for (uint32_t r = 0; r < out.height; ++r)
       box.memory().copy_out(pc::FarPtr{screen, 0}.linear() + (32 + r) * 320,

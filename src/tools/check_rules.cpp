@@ -6,8 +6,6 @@
 #include <map>
 #include <set>
 
-#include "app/program.h"
-#include "data/loader.h"
 #include "gfx/picture.h"
 #include "gfx/pksc.h"
 #include "gfx/screen.h"
@@ -15,6 +13,8 @@
 #include "media/pksc_encoder.h"
 #include "media/zolkvar.h"
 #include "pc/cmf_track.h"
+#include "tools/decode_memory.h"
+#include "tools/program_sandbox.h"
 #include "tools/tool_io.h"
 
 namespace tools {
@@ -129,7 +129,7 @@ class Checker {
   const MediaSet& set_;
   CheckResult result_;
   std::map<std::string, Ani> anis_;
-  ProgramSandbox box_;
+  DecodeMemory box_;
 };
 
 void Checker::summary(const std::string& path, const std::string& what) {
@@ -435,10 +435,7 @@ std::vector<uint8_t> Checker::decode_frame_pixels(const Bytes& image) {
   const pc::FarPtr at = box_.put_at_segment_end(cut);
   const uint16_t dest = box_.screen_buffer();
   zolk::decode_frame(box_.memory(), at, 0, 32, 1, 1, dest);
-  std::vector<uint8_t> out = box_.read({dest, 0}, kScreenBytes);
-  zolk::para_free(box_.program(), {dest, 0});
-  zolk::para_free(box_.program(), {at.seg, 0});
-  return out;
+  return box_.read({dest, 0}, kScreenBytes);
 }
 
 Image Checker::sheet_image(const std::string& path, const Bytes& b, int index) {
@@ -515,15 +512,16 @@ void Checker::check_picture() {
   const Bytes& b = *bytes;
   summary(path, "picture, " + num(b.size()) + " bytes");
   if (over_16_bit_length(path, b, "a picture")) return;
+  // The palette as written to the DAC's data port.
   std::vector<uint8_t> uploaded;
-  box_.machine().map_port(0x3C8, nullptr, [](uint8_t) {});
-  box_.machine().map_port(0x3C9, nullptr, [&uploaded](uint8_t v) { uploaded.push_back(v); });
-  const pc::FarPtr pic = box_.put_at_segment_end(b);
-  const uint16_t dest = box_.screen_buffer();
-  const bool ok = zolk::pic_decode(box_.program(), pic, {dest, 0}) == 0;
-  const std::vector<uint8_t> pixels = box_.read({dest, 0}, kScreenBytes);
-  zolk::para_free(box_.program(), {dest, 0});
-  zolk::para_free(box_.program(), {pic.seg, 0});
+  ProgramSandbox sandbox;
+  sandbox.machine().map_port(0x3C8, nullptr, [](uint8_t) {});
+  sandbox.machine().map_port(0x3C9, nullptr, [&uploaded](uint8_t v) { uploaded.push_back(v); });
+  DecodeMemory& blocks = sandbox.blocks();
+  const pc::FarPtr pic = blocks.put_at_segment_end(b);
+  const uint16_t dest = blocks.screen_buffer();
+  const bool ok = zolk::pic_decode(sandbox.program(), pic, {dest, 0}) == 0;
+  const std::vector<uint8_t> pixels = blocks.read({dest, 0}, kScreenBytes);
   if (!ok || uploaded.size() < 768) {
     add(Level::kError, path,
         "is damaged or not a picture; the program stops with 'Datei fehlerhaft' (exit code 3)");

@@ -5,6 +5,7 @@
 #include "media/indexed_png.h"
 #include "media/pksc_encoder.h"
 #include "media/sprite_sheet.h"
+#include "tools/decode_memory.h"
 #include "tools/tool_io.h"
 
 namespace tools {
@@ -80,7 +81,7 @@ int unpack(const Args& args) {
     throw ToolError(a.positional[0] + ": " + e.what());
   }
   make_output_dir(a.positional[1]);
-  ProgramSandbox box;
+  DecodeMemory box;
   for (size_t i = 0; i < images.size(); ++i) {
     const std::string what = a.positional[0] + ": image " + std::to_string(i);
     const media::IndexedImage img = decode_pksc_image(box, images[i], background, what);

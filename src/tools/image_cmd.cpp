@@ -6,6 +6,7 @@
 #include "gfx/sprite.h"
 #include "media/indexed_png.h"
 #include "media/pksc_encoder.h"
+#include "tools/decode_memory.h"
 #include "tools/tool_io.h"
 
 namespace tools {
@@ -63,7 +64,7 @@ int draw(const Args& args) {
     if (onto.size() != 64000)
       throw ToolError(*o + ": a screen is 64000 bytes, not " + std::to_string(onto.size()));
   }
-  ProgramSandbox box;
+  DecodeMemory box;
   const pc::FarPtr img = box.put_at_segment_end(image);
   const uint16_t dest = box.screen_buffer(onto);
   const auto x = static_cast<uint16_t>(at[0]), y = static_cast<uint16_t>(at[1]);

@@ -6,6 +6,8 @@
 #include "gfx/picture.h"
 #include "media/indexed_png.h"
 #include "media/pic_encoder.h"
+#include "tools/decode_memory.h"
+#include "tools/program_sandbox.h"
 #include "tools/tool_io.h"
 
 namespace tools {
@@ -74,14 +76,14 @@ int decode(const Args& args) {
   std::vector<uint8_t> uploaded;
   box.machine().map_port(0x3C8, nullptr, [](uint8_t) {});
   box.machine().map_port(0x3C9, nullptr, [&uploaded](uint8_t v) { uploaded.push_back(v); });
-  const pc::FarPtr pic = box.put_at_segment_end(bytes);
-  const uint16_t dest = box.screen_buffer();
+  const pc::FarPtr pic = box.blocks().put_at_segment_end(bytes);
+  const uint16_t dest = box.blocks().screen_buffer();
   if (zolk::pic_decode(box.program(), pic, {dest, 0}) != 0) {
     if (bytes.empty() || bytes[0] != 0xFF)
       throw ToolError(file + ": not a picture (the first byte is not FFh)");
     throw ToolError(file + ": damaged picture data (see zolktool pic --help)");
   }
-  const std::vector<uint8_t> pixels = box.read({dest, 0}, 64000);
+  const std::vector<uint8_t> pixels = box.blocks().read({dest, 0}, 64000);
   if (auto raw = a.get("raw")) write_bytes(*raw, pixels);
   if (auto pal = a.get("palette")) write_bytes(*pal, uploaded);
   if (auto png = a.get("png")) {
@@ -102,10 +104,10 @@ int unpack(const Args& args) {
   if (a.positional.size() != 1 || !a.get("raw")) throw UsageError("pic unpack takes STREAM and --raw OUT");
   const std::string& file = a.positional[0];
   const std::vector<uint8_t> bytes = read_bytes(file);
-  ProgramSandbox box;
+  DecodeMemory box;
   const pc::FarPtr src = box.put_at_segment_end(bytes);
   const uint16_t dest = box.screen_buffer();
-  const uint16_t n = zolk::pic_unpack(box.program(), src, {dest, 0});
+  const uint16_t n = zolk::pic_unpack(box.memory(), src, {dest, 0});
   write_bytes(*a.get("raw"), box.read({dest, 0}, n));
   // Whether the stream ended as the format says, or the decompressor stopped early.
   std::vector<uint8_t> scratch(64000);

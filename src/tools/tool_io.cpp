@@ -1,15 +1,12 @@
 #include "tools/tool_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
-#include "data/loader.h"
-#include "gfx/pksc.h"
-#include "host/boot.h"
 #include "media/indexed_png.h"
-#include "media/pksc_encoder.h"
 #include "pc/vga.h"
 
 namespace tools {
@@ -143,71 +140,6 @@ media::DacPalette default_palette() {
   const auto& vga = pc::vga_default_palette();
   std::copy(vga.begin(), vga.end(), pal.begin());
   return pal;
-}
-
-namespace {
-
-pc::MachineConfig sandbox_config() {
-  pc::MachineConfig c;
-  c.mouse = false;
-  c.ems = false;
-  c.sound_blaster = false;
-  c.fx_driver = false;
-  c.synthesize_audio = false;
-  return c;
-}
-
-}  // namespace
-
-ProgramSandbox::ProgramSandbox() : machine_(sandbox_config()) {
-  program_ = std::make_unique<zolk::Program>(machine_, host::load_program(machine_, ""));
-}
-
-pc::FarPtr ProgramSandbox::put_at_segment_end(const std::vector<uint8_t>& bytes) {
-  if (bytes.size() > 0x10000) throw ToolError("more than the 65536 bytes one segment holds");
-  const pc::FarPtr block = zolk::para_alloc(*program_, 0x10000);
-  if (block.is_null()) throw ToolError("no memory for the data");
-  const pc::FarPtr at{block.seg, static_cast<uint16_t>(0x10000 - bytes.size())};
-  // A block of exactly 65536 bytes starts at offset 0.
-  const uint32_t lin = block.linear() + 0x10000 - static_cast<uint32_t>(bytes.size());
-  memory().copy_in(lin, bytes.data(), bytes.size());
-  return bytes.size() == 0x10000 ? block : at;
-}
-
-uint16_t ProgramSandbox::screen_buffer(const std::vector<uint8_t>& initial) {
-  const pc::FarPtr block = zolk::para_alloc(*program_, 64000);
-  if (block.is_null()) throw ToolError("no memory for the screen buffer");
-  memory().fill(block.linear(), 0, 64000);
-  if (!initial.empty())
-    memory().copy_in(block.linear(), initial.data(), std::min<size_t>(initial.size(), 64000));
-  return block.seg;
-}
-
-std::vector<uint8_t> ProgramSandbox::read(pc::FarPtr at, size_t n) const {
-  std::vector<uint8_t> b(n);
-  machine_.memory().copy_out(at.linear(), b.data(), n);
-  return b;
-}
-
-media::IndexedImage decode_pksc_image(ProgramSandbox& box, const std::vector<uint8_t>& image,
-                                      uint8_t background, const std::string& what, int x, int y) {
-  const auto size = media::pksc_dimensions(image);
-  if (!size) throw ToolError(what + " has no PKSC header");
-  const auto [w, h] = *size;
-  if (w == 0 || h == 0 || x + w > 320 || y + h > 200)
-    throw ToolError(what + " is " + std::to_string(w) + " x " + std::to_string(h) +
-                    ", which does not fit at " + std::to_string(x) + "," + std::to_string(y) +
-                    " of the 320 x 200 screen");
-  const pc::FarPtr at = box.put_at_segment_end(image);
-  const uint16_t dest = box.screen_buffer(std::vector<uint8_t>(64000, background));
-  zolk::decode_frame(box.memory(), at, static_cast<uint16_t>(x), static_cast<uint16_t>(y), 1, 1, dest);
-  media::IndexedImage out(w, h);
-  for (uint32_t r = 0; r < h; ++r)
-    box.memory().copy_out(pc::FarPtr{dest, 0}.linear() + (y + r) * 320 + static_cast<uint32_t>(x),
-                          out.pixels.data() + size_t{r} * w, w);
-  zolk::para_free(box.program(), {dest, 0});
-  zolk::para_free(box.program(), {at.seg, 0});
-  return out;
 }
 
 int run_subcommand(const char* command, const char* usage, const Args& args,

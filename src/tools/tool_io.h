@@ -1,5 +1,4 @@
-// Small pieces shared by the tools: files, number arguments, option lists, and the program on
-// a machine of its own for running the program's decoders.
+// Small pieces shared by the tools: files, number arguments, option lists, palettes.
 //
 // Files: read inputs with read_bytes and write every output with write_bytes (or, for a
 // stream, media::OutputFile from media/host_file.h): inputs must be regular files of a sane
@@ -11,19 +10,16 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
-#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "app/program.h"
 #include "media/host_file.h"
 #include "media/indexed_image.h"
 #include "media/indexed_png.h"
 #include "media/shared_palette.h"
-#include "pc/machine.h"
 #include "tools/command.h"
 
 namespace tools {
@@ -73,31 +69,5 @@ media::SharedPalette share_images_palette(const std::vector<media::PalettedImage
 media::DacPalette read_palette(const std::string& path);
 // The palette the VGA loads at a mode set.
 media::DacPalette default_palette();
-
-// The program on a machine of its own (no sound devices, no mouse), so that tools draw and
-// decode with the program's own routines into its memory.
-class ProgramSandbox {
- public:
-  ProgramSandbox();
-  zolk::Program& program() { return *program_; }
-  pc::Machine& machine() { return machine_; }
-  pc::Memory& memory() { return machine_.memory(); }
-  // The bytes at the end of a 64 KiB block, so that reading past them leaves the segment
-  // (where the decoders stop). Throws ToolError above 65536 bytes.
-  pc::FarPtr put_at_segment_end(const std::vector<uint8_t>& bytes);
-  // A 64000-byte buffer with the given contents (zeros when empty); returns its segment.
-  uint16_t screen_buffer(const std::vector<uint8_t>& initial = {});
-  std::vector<uint8_t> read(pc::FarPtr at, size_t n) const;
-
- private:
-  pc::Machine machine_;
-  std::unique_ptr<zolk::Program> program_;
-};
-
-// Draws a PKSC image with decode_frame at (x, y) of a screen of `background` and cuts out its
-// width x height from there. Throws ToolError, naming `what`, for an image without a PKSC
-// header or one that does not fit on the screen at that place.
-media::IndexedImage decode_pksc_image(ProgramSandbox& box, const std::vector<uint8_t>& image,
-                                      uint8_t background, const std::string& what, int x = 0, int y = 0);
 
 }  // namespace tools

@@ -18,7 +18,7 @@ struct PicUnpack : GfxTest {
   Bytes unpack(const Bytes& stream) {
     const pc::FarPtr src = put(stream);
     const Canvas out = canvas(0);
-    const uint16_t n = zolk::pic_unpack(p, src, {out.seg, 0});
+    const uint16_t n = zolk::pic_unpack(mem, src, {out.seg, 0});
     EXPECT_TRUE(guards_intact(out));
     Bytes b(n);
     mem.copy_out(out.lin, b.data(), n);
@@ -165,7 +165,7 @@ TEST_F(PicUnpack, ReadingStopsAtTheEndOfTheStreamSegment) {
   const Bytes wrapped = {0xA0, 0x10, 0x00, 0x07, 0xA1, 0x00};  // would fill 16 more bytes
   mem.copy_in(block.linear(), wrapped.data(), wrapped.size());
   const Canvas out = canvas();
-  EXPECT_EQ(zolk::pic_unpack(p, src, {out.seg, 0}), 2);
+  EXPECT_EQ(zolk::pic_unpack(mem, src, {out.seg, 0}), 2);
   EXPECT_EQ(mem.read8(out.lin + 2), 0);
 }
 
