@@ -159,38 +159,43 @@ void AudioOutput::queue(const int16_t* interleaved, size_t count) {
   const uint32_t nominal = retrace_frames(rate_hz_);
   const uint32_t extra = frames > nominal ? frames - nominal : 0;
   if (!started_ || queued <= levels_.dry_frames) {
-    // The first samples, after a pause, or the queue ran dry: the cushion in front again.
-    if (started_) ++refills_;
-    started_ = true;
+    // The first samples, after a pause, or the queue ran (or is about to run) dry: the cushion
+    // in front again, as far as the chunk does not make up for it; a refill when silence went in.
     const uint32_t cushion = levels_.target_frames > extra ? levels_.target_frames - extra : 0;
     if (queued < cushion) {
+      if (started_) ++refills_;
       write_silence(cushion - queued);
       queued = cushion;
     }
+    started_ = true;
   }
   if (queued < levels_.target_frames) playing_ = true;
+  uint32_t dropped = 0;
   if (queued + frames > levels_.max_frames) {
-    // The queue has grown (the device plays slower than the wall clock, or has not started):
-    // this is left out, all of it, or of a long chunk its start, so that no sample waits longer
-    // than one of a retrace's chunk would.
-    const uint32_t keep = queued + nominal <= levels_.max_frames ? levels_.max_frames - queued : 0;
-    const uint32_t dropped = frames - keep;
+    // The queue has grown (the device plays slower than the wall clock, or has not started): the
+    // chunk's start is left out, as much as goes beyond the bound (all of it when the queue is
+    // there already). What is kept is heard that much sooner after its time: no sample waits
+    // longer than a retrace's chunk queued at the bound would.
+    const uint32_t keep = queued < levels_.max_frames ? std::min(frames, levels_.max_frames - queued) : 0;
+    dropped = frames - keep;
     frames_dropped_ += dropped;
     if (!playing_) frames_dropped_at_start_ += dropped;
     if (keep == 0) return;
     interleaved += size_t{dropped} * 2;
     frames = keep;
   }
-  if (playing_) max_wait_frames_ = std::max(max_wait_frames_, queued);
-  window_low_ = std::min(window_low_, queued);
+  if (playing_) max_wait_frames_ = std::max(max_wait_frames_, queued - std::min(queued, dropped));
+  // The fill before a chunk of catching up (after a stall) says nothing of the card's clock.
+  if (extra == 0) window_low_ = std::min(window_low_, queued);
   window_frames_ += frames;
   if (window_frames_ >= rate_hz_ / 4) {
     // Just before a chunk the queue holds at least the target less its unevenness.
     const uint32_t expected_low =
         levels_.target_frames - std::min(levels_.target_frames, levels_.uneven_frames);
-    drift_ = window_low_ > expected_low + levels_.slack_frames ? 1
-        : window_low_ + levels_.slack_frames < expected_low    ? -1
-                                                               : 0;
+    drift_ = window_low_ == UINT32_MAX                      ? 0
+        : window_low_ > expected_low + levels_.slack_frames ? 1
+        : window_low_ + levels_.slack_frames < expected_low ? -1
+                                                            : 0;
     window_frames_ = 0;
     window_low_ = UINT32_MAX;
   }

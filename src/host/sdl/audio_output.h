@@ -64,13 +64,14 @@ class AudioOutput {
   uint32_t queued_frames() const;
   // True once the device has been seen taking samples.
   bool playing() const { return playing_; }
-  // What the queue did so far: refills after running dry, frames left out to stay in bounds.
+  // What the queue did so far: refills (silence put in front of a chunk after the queue ran dry,
+  // or nearly: a server's sink still holds a little), frames left out to stay in bounds.
   uint64_t refills() const { return refills_; }
   uint64_t frames_dropped() const { return frames_dropped_; }
   // With a PulseAudio stream, the times the server found it empty (a pause counts one).
   uint64_t server_underflows() const;
-  // The most frames a queued chunk found in front of it, once playing: with the unseen frames,
-  // the longest way of a sample to the speaker.
+  // The most frames a queued chunk found in front of it (less what was left out of its start),
+  // once playing: with the unseen frames, the longest way of a sample to the speaker.
   uint32_t max_wait_frames() const { return max_wait_frames_; }
   // Of those, the frames left out before the device started playing.
   uint64_t frames_dropped_at_start() const { return frames_dropped_at_start_; }

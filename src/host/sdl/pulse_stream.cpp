@@ -49,7 +49,8 @@ struct PulseStream::Impl {
   }
 
   bool failed() const {
-    return pa_context_get_state(context) != PA_CONTEXT_READY || pa_stream_get_state(stream) != PA_STREAM_READY;
+    return pa_context_get_state(context) != PA_CONTEXT_READY ||
+        pa_stream_get_state(stream) != PA_STREAM_READY;
   }
 };
 
@@ -67,7 +68,9 @@ std::unique_ptr<PulseStream> PulseStream::open(uint32_t rate_hz, std::string* er
   if (!impl->loop) return fail("PulseAudio", PA_ERR_INTERNAL);
   impl->context = pa_context_new(pa_threaded_mainloop_get_api(impl->loop), "zolk");
   if (!impl->context) return fail("PulseAudio", PA_ERR_INTERNAL);
-  auto signal = [](auto*, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); };
+  auto signal = [](auto*, void* loop) {
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+  };
   pa_context_set_state_callback(impl->context, signal, impl->loop);
   // No autospawn: without a running server the sound goes through SDL.
   if (pa_context_connect(impl->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
@@ -119,8 +122,8 @@ bool PulseStream::write(const int16_t* interleaved, uint32_t frames) {
   Locked lock(impl_->loop);
   if (impl_->failed()) return false;
   // Never blocks: the server takes more than it asked for, up to maxlength.
-  return pa_stream_write(impl_->stream, interleaved, size_t{frames} * kBytesPerFrame, nullptr, 0, PA_SEEK_RELATIVE) ==
-      0;
+  return pa_stream_write(impl_->stream, interleaved, size_t{frames} * kBytesPerFrame, nullptr, 0,
+                         PA_SEEK_RELATIVE) == 0;
 }
 
 uint32_t PulseStream::queued_frames() const {
@@ -140,7 +143,8 @@ bool PulseStream::started() {
   const pa_timing_info* timing = pa_stream_get_timing_info(impl_->stream);
   if (timing && timing->read_index > 0) return true;
   // Asks for fresh figures, seen at the next call.
-  if (pa_operation* op = pa_stream_update_timing_info(impl_->stream, nullptr, nullptr)) pa_operation_unref(op);
+  if (pa_operation* op = pa_stream_update_timing_info(impl_->stream, nullptr, nullptr))
+    pa_operation_unref(op);
   return false;
 }
 
