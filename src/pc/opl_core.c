@@ -3,20 +3,20 @@
 // same code in one program. The fetched source is included as it is (it is found on a system
 // include path, so its own warnings stay quiet).
 //
-// Our loop does what OPL3_Generate does, in the same order, but leaves out work that provably
-// cannot change any output sample or any state read later:
-// - An operator in the envelope's off state sits at its maximum attenuation: its envelope step
-//   only recomputes eg_inc and eg_out (at least 0x1ff, where the operator's output is only its
-//   waveform's sign bit) and keeps eg_rout at 0x1ff. Only a key-on leaves that state, and the
-//   envelope step then runs before the operator's output is next computed, overwriting both. So
-//   the step is skipped.
-// - An operator in the off state whose phase does not move (no frequency increment, no
-//   vibrato range) and whose modulation input cannot change (none, its own feedback, or an
-//   operator already frozen) is a fixed point once one step has left its output, feedback and
-//   previous output unchanged. It is then frozen: not processed at all until the next register
-//   write, which unfreezes every operator. The rhythm section's operators are never frozen
-//   while rhythm mode is on (noise and other operators' phases drive them).
-// Never-used channels (all of the second bank in OPL2 use) are such fixed points.
+// Our loop does what OPL3_Generate does, in the same order, but leaves out the work of operators
+// that provably cannot change any output sample or any state read later. An operator in the
+// envelope's off state sits at its maximum attenuation: its envelope step only recomputes
+// eg_inc and eg_out (at least 0x1ff, where the operator's output is only its waveform's sign
+// bit) and keeps eg_rout at 0x1ff; only a key-on (a register write) leaves that state, and the
+// envelope step then runs before the operator's output is next computed, overwriting both. So
+// an operator in the off state whose phase does not move (no frequency increment) and whose
+// modulation input cannot change (none, its own feedback, or an operator already frozen) is a
+// fixed point once one step has left its output, feedback and previous output unchanged. It is
+// then frozen: not processed at all until the next register write, which unfreezes every
+// operator. The rhythm section's operators are never frozen while rhythm mode is on (noise and
+// other operators' phases drive them). Never-used channels (all of the second bank in OPL2 use)
+// are such fixed points. (Skipping the envelope step of every operator in the off state, frozen
+// or not, is as exact but measured no faster.)
 #define OPL3_Generate zolk_nuked_OPL3_Generate
 #define OPL3_GenerateResampled zolk_nuked_OPL3_GenerateResampled
 #define OPL3_GenerateStream zolk_nuked_OPL3_GenerateStream
@@ -81,8 +81,7 @@ static int mod_constant(const OplCore* core, const opl3_slot* slot, uint64_t fro
 static void slot_prepare(OplCore* core, SamplePass* pass, int i) {
   if ((pass->frozen >> i) & 1) return;
   opl3_slot* slot = &core->chip.slot[i];
-  const int off = slot->eg_gen == envelope_gen_num_off;
-  if (off && !((pass->rhythm_slots >> i) & 1) && phase_still(slot)) {
+  if (slot->eg_gen == envelope_gen_num_off && !((pass->rhythm_slots >> i) & 1) && phase_still(slot)) {
     pass->candidates |= 1ULL << i;
     pass->before[i][0] = slot->out;
     pass->before[i][1] = slot->prout;
@@ -90,7 +89,7 @@ static void slot_prepare(OplCore* core, SamplePass* pass, int i) {
   }
   OPL3_SlotCalcFB(slot);
   OPL3_PhaseGenerate(slot);
-  if (!off) OPL3_EnvelopeCalc(slot);
+  OPL3_EnvelopeCalc(slot);
 }
 
 static void slot_output(OplCore* core, const SamplePass* pass, int i) {
