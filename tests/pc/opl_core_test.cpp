@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <memory>
 #include <random>
@@ -223,6 +224,71 @@ TEST(OplCore, RandomRegisterStreamsAreSampleForSampleNukedsOwn) {
         compare(random_writes(k.seed, frames, k.opl3), frames, k.rate_hz, k.seed, k.max_chunk);
     EXPECT_EQ(c.frames, frames);
     EXPECT_GT(c.frozen_slot_chunks, 0u);  // the skipping was exercised
+  }
+}
+
+// Streams about operators at rest, where the loop freezes them: notes played, then stopped
+// with the frequency set to zero (the phase parked anywhere), very low notes whose phase
+// stands still, waveform, feedback and connection changes on parked operators, fast envelopes,
+// rhythm mode on and off, with pauses long enough to freeze between the writes.
+std::vector<Write> parked_writes(uint32_t seed, uint64_t frames) {
+  std::mt19937 rng(seed);
+  auto below = [&rng](uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng); };
+  auto byte = [&below] { return static_cast<uint8_t>(below(256)); };
+  std::vector<Write> w;
+  auto put = [&w](uint64_t frame, uint16_t reg, uint8_t value) { w.push_back({frame, reg, value}); };
+  uint64_t frame = 0;
+  while (frame < frames) {
+    frame += below(4000);
+    const uint16_t bank = below(6) == 0 ? 0x100 : 0;
+    const auto channel = static_cast<uint8_t>(below(9));
+    const auto op = static_cast<uint8_t>((channel / 3) * 8 + channel % 3 + (below(2) ? 3 : 0));
+    switch (below(8)) {
+      case 0:  // a note, stopped and parked a little later
+        put(frame, bank | (0xA0 + channel), byte());
+        put(frame, bank | (0xB0 + channel), static_cast<uint8_t>(0x20 | below(32)));
+        put(frame + below(3000), bank | (0xB0 + channel), 0);
+        put(frame + below(3000), bank | (0xA0 + channel), 0);
+        break;
+      case 1:  // a note so low that some of its operators' phases stand still
+        put(frame, bank | (0xA0 + channel), static_cast<uint8_t>(below(4)));
+        put(frame, bank | (0xB0 + channel), static_cast<uint8_t>(0x20 | below(2) << 2));
+        if (below(2)) put(frame + below(3000), bank | (0xB0 + channel), 0);
+        break;
+      case 2:
+        put(frame, bank | (0xE0 + op), static_cast<uint8_t>(below(8)));
+        break;
+      case 3:
+        put(frame, bank | (0xC0 + channel), static_cast<uint8_t>(below(16)));
+        break;
+      case 4:
+        put(frame, bank | (0x20 + op), byte());
+        break;
+      case 5:  // fast envelopes
+        put(frame, bank | (0x60 + op), below(2) ? 0xFF : byte());
+        put(frame, bank | (0x80 + op), below(2) ? 0x0F : byte());
+        put(frame, bank | (0x40 + op), static_cast<uint8_t>(below(2) ? 0 : byte()));
+        break;
+      case 6:
+        put(frame, 0xBD, static_cast<uint8_t>(below(2) ? (0x20 | byte()) : (byte() & 0xC0)));
+        break;
+      default:
+        put(frame, 0x105, static_cast<uint8_t>(below(4) == 0));
+        break;
+    }
+  }
+  std::stable_sort(w.begin(), w.end(), [](const Write& a, const Write& b) { return a.frame < b.frame; });
+  while (!w.empty() && w.back().frame >= frames) w.pop_back();
+  return w;
+}
+
+TEST(OplCore, OperatorsAtRestAreSampleForSampleNukedsOwn) {
+  for (uint32_t seed = 21; seed < 27; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    const uint64_t frames = 20ull * 44100;
+    const Comparison c = compare(parked_writes(seed, frames), frames, 44100, seed, 1500);
+    EXPECT_EQ(c.frames, frames);
+    EXPECT_GT(c.frozen_slot_chunks, 0u);
   }
 }
 
