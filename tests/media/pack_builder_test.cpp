@@ -193,7 +193,7 @@ TEST(PackBuilder, CreateListExtractReproducesTrees) {
   };
   Shape crowded{"hundreds in one directory", {}, {}};
   for (int i = 0; i < 600; ++i) {
-    char name[16];
+    char name[32];  // room for any int, which GCC cannot bound at -O1
     std::snprintf(name, sizeof name, "f%03d%s", i,
                   i % 4 == 0       ? ""
                       : i % 4 == 1 ? ".a"
