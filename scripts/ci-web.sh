@@ -11,6 +11,9 @@ packages=(emscripten chromium dpkg-dev)
 command -v node > /dev/null || packages+=(nodejs)
 command -v npm > /dev/null || packages+=(npm)
 $sudo apt-get install -y --no-install-recommends "${packages[@]}"
+# The tested build's zolktool makes the demo media and the tests' reference runs (no second
+# native build).
+export ZOLKTOOL=$PWD/build/src/zolktool
 scripts/web.sh --build
 (cd tests/web && npm install --no-audit --no-fund --no-package-lock)
 node --test tests/web/

@@ -6,6 +6,7 @@
 # Installs what is missing first: Debian's emscripten and nodejs, the native build's packages
 # (the demo media are made by the native zolktool), and the adplug source package, fetched with
 # apt-get source into build-web/adplug/ through an apt setup of its own there.
+# ZOLKTOOL=PATH uses an already built zolktool for the demo media instead of building one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -14,7 +15,7 @@ port=${ZOLK_WEB_PORT:-8080}
 
 case "${1:-}" in
   --help|-h)
-    sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
     exit 0 ;;
   --build|"") ;;
   *) echo "web.sh: unknown option '$1' (web.sh --help)" >&2; exit 64 ;;
@@ -38,10 +39,17 @@ scripts/install-deps.sh
 adplug_src=$(scripts/fetch-adplug-source.sh "$out/adplug")
 
 # The demo media, made by the native zolktool.
-echo "web.sh: building zolktool"
-cmake -S . -B "$out/native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOLK_WERROR=OFF \
-  -DZOLK_BUILD_SDL=OFF -DZOLK_BUILD_TESTS=OFF -DZOLK_BENCH=OFF -DZOLK_ADPLUG_SOURCE="$adplug_src" > /dev/null
-cmake --build "$out/native" --target zolktool -j"${ZOLK_JOBS:-$(nproc)}"
+tool=${ZOLKTOOL:-}
+if [ -n "$tool" ]; then
+  [ -x "$tool" ] || { echo "web.sh: ZOLKTOOL=$tool is not an executable" >&2; exit 1; }
+  tool=$(realpath "$tool")
+else
+  echo "web.sh: building zolktool"
+  cmake -S . -B "$out/native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOLK_WERROR=OFF \
+    -DZOLK_BUILD_SDL=OFF -DZOLK_BUILD_TESTS=OFF -DZOLK_BENCH=OFF -DZOLK_ADPLUG_SOURCE="$adplug_src" > /dev/null
+  cmake --build "$out/native" --target zolktool -j"${ZOLK_JOBS:-$(nproc)}"
+  tool=$out/native/src/zolktool
+fi
 
 # Debian's emscripten runs its tools under the machine's node, which does not look in
 # /usr/share/nodejs for acorn by itself.
@@ -54,7 +62,7 @@ cmake --build "$out/wasm" -j"${ZOLK_JOBS:-$(nproc)}"
 
 site=$out/site
 rm -rf "$site/demo" "$site/demo.tmp"
-"$out/native/src/zolktool" demo "$site/demo.tmp" > /dev/null
+"$tool" demo "$site/demo.tmp" > /dev/null
 mkdir -p "$site/demo"
 cp "$site/demo.tmp/ZOLKVAR.DAT" "$site/demo.tmp/zolkdata.PC" "$site/demo/"
 rm -rf "$site/demo.tmp"
