@@ -165,25 +165,33 @@ bool Presenter::present_on_surface(bool everything) {
   }
   SharpScaler::Rows rows;
   if (dst.w > 0 && dst.h > 0 && have_frame_) rows = scaler_.update(last_frame_, dst.w, dst.h);
-  if (!rows.empty()) {
+  // Only the runs of rows that changed are written and sent: rows between them are as shown.
+  runs_.clear();
+  if (!rows.empty()) scaler_.changed_runs(runs_);
+  if (!runs_.empty()) {
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
-    auto* first = static_cast<uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(dst.y + rows.first) * s->pitch +
-        static_cast<ptrdiff_t>(dst.x) * s->format->BytesPerPixel;
-    const int n = rows.end - rows.first;
-    if (is_scaler_format(s->format)) {
-      scaler_.write_rows(rows, reinterpret_cast<uint32_t*>(first), s->pitch / 4);
-    } else {
-      staging_.resize(static_cast<size_t>(dst.w) * n);
-      scaler_.write_rows(rows, staging_.data(), dst.w);
-      SDL_ConvertPixels(dst.w, n, SDL_PIXELFORMAT_RGB888, staging_.data(), dst.w * 4, s->format->format,
-                        first, s->pitch);
+    for (const SharpScaler::Rows& run : runs_) {
+      auto* first = static_cast<uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(dst.y + run.first) * s->pitch +
+          static_cast<ptrdiff_t>(dst.x) * s->format->BytesPerPixel;
+      const int n = run.end - run.first;
+      if (is_scaler_format(s->format)) {
+        scaler_.write_rows(run, reinterpret_cast<uint32_t*>(first), s->pitch / 4);
+      } else {
+        staging_.resize(static_cast<size_t>(dst.w) * n);
+        scaler_.write_rows(run, staging_.data(), dst.w);
+        SDL_ConvertPixels(dst.w, n, SDL_PIXELFORMAT_RGB888, staging_.data(), dst.w * 4, s->format->format,
+                          first, s->pitch);
+      }
     }
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
   }
   if (everything) return SDL_UpdateWindowSurface(window_) == 0;
-  if (rows.empty()) return false;
-  SDL_Rect changed{dst.x, dst.y + rows.first, dst.w, rows.end - rows.first};
-  return SDL_UpdateWindowSurfaceRects(window_, &changed, 1) == 0;
+  if (runs_.empty()) return false;
+  changed_rects_.clear();
+  for (const SharpScaler::Rows& run : runs_)
+    changed_rects_.push_back({dst.x, dst.y + run.first, dst.w, run.end - run.first});
+  return SDL_UpdateWindowSurfaceRects(window_, changed_rects_.data(),
+                                      static_cast<int>(changed_rects_.size())) == 0;
 }
 
 bool Presenter::present_with_renderer(bool everything) {

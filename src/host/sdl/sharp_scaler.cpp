@@ -45,6 +45,16 @@ void blend_row(const uint32_t* a, const uint32_t* b, uint32_t wb, uint32_t* out,
   for (; x < n; ++x) out[x] = blend(a[x], b[x], wb);
 }
 
+// True when one of the 320 pixels at `row` has a colour marked in `marked`.
+bool shows_any(const uint8_t* row, const std::array<uint8_t, 256>& marked) {
+  uint8_t any = 0;
+  for (int x = 0; x < 320; x += 8) {
+    for (int k = 0; k < 8; ++k) any |= marked[row[x + k]];
+    if (any) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<SharpScaler::Tap> SharpScaler::taps(int source, int destination) {
@@ -88,6 +98,16 @@ void SharpScaler::widen_row(int row, const uint32_t* colours) {
   }
 }
 
+void SharpScaler::changed_runs(std::vector<Rows>& runs) const {
+  runs.clear();
+  for (int y = 0; y < dst_h_; ++y) {
+    const Tap& t = rows_[static_cast<size_t>(y)];
+    if (!changed_[static_cast<size_t>(t.a)] && !(t.weight && changed_[static_cast<size_t>(t.b)])) continue;
+    if (!runs.empty() && runs.back().end == y) ++runs.back().end;
+    else runs.push_back({y, y + 1});
+  }
+}
+
 SharpScaler::Rows SharpScaler::changed_output_rows() const {
   Rows rows{dst_h_, 0};
   for (int y = 0; y < dst_h_; ++y) {
@@ -120,12 +140,20 @@ SharpScaler::Rows SharpScaler::update(const pc::Frame& frame, int width, int hei
     std::array<uint32_t, 256> colours;
     for (int i = 0; i < 256; ++i)
       colours[static_cast<size_t>(i)] = dac_colour(frame.dac, static_cast<uint8_t>(i));
-    bool all = resize(320, 200, width, height) || !valid_ || text_ || colours != last_colours_;
+    bool all = resize(320, 200, width, height) || !valid_ || text_;
+    // A row whose pixels are the same changes only when it shows a colour that changed.
+    std::array<uint8_t, 256> colour_changed{};
+    bool any_colour_changed = false;
+    for (size_t i = 0; i < 256; ++i) {
+      colour_changed[i] = colours[i] != last_colours_[i];
+      any_colour_changed |= colour_changed[i] != 0;
+    }
     uint32_t row_colours[320];
     for (int r = 0; r < 200; ++r) {
       const uint8_t* src = &frame.pixels[static_cast<size_t>(r) * 320];
       uint8_t* last = &last_pixels_[static_cast<size_t>(r) * 320];
-      bool changed = all || std::memcmp(src, last, 320) != 0;
+      bool changed =
+          all || std::memcmp(src, last, 320) != 0 || (any_colour_changed && shows_any(src, colour_changed));
       changed_[static_cast<size_t>(r)] = changed;
       if (!changed) continue;
       std::memcpy(last, src, 320);

@@ -6,8 +6,9 @@
 //
 // A frame is scaled in two steps so that a window can lock only what changes: update() finds the
 // source rows that changed since the last frame (pixels or colours) and widens just those to the
-// output width, straight from the 8-bit pixels through the DAC; write_rows() then writes the output
-// rows that depend on them. Most frames of an animation change a few rows.
+// output width, straight from the 8-bit pixels through the DAC (a row whose pixels stayed counts as
+// changed only when it shows a colour that changed); write_rows() then writes the output rows that
+// depend on them. Most frames of an animation change a few rows.
 #pragma once
 
 #include <array>
@@ -37,7 +38,10 @@ class SharpScaler {
   // Takes `frame` for an output of `width` x `height`; returns the output rows that differ from the
   // last frame's (all of them after a change of size or kind of frame, or after reset()).
   Rows update(const pc::Frame& frame, int width, int height);
-  // Writes output rows `rows` (from update) to `out`, which points at the first of them.
+  // The output rows changed by the last update, as runs of adjacent rows in order (update's
+  // result is the span from the first run to the last; rows between runs are as before).
+  void changed_runs(std::vector<Rows>& runs) const;
+  // Writes output rows `rows` (from update or changed_runs) to `out`, which points at the first.
   void write_rows(Rows rows, uint32_t* out, int pitch_pixels) const;
   // Forgets the last frame: the next update returns every row.
   void reset() { valid_ = false; }
