@@ -79,7 +79,12 @@ std::vector<SharpScaler::Tap> SharpScaler::taps(int source, int destination) {
 
 bool SharpScaler::resize(int src_w, int src_h, int dst_w, int dst_h) {
   if (src_w == src_w_ && src_h == src_h_ && dst_w == dst_w_ && dst_h == dst_h_) return false;
-  if (src_w != src_w_ || dst_w != dst_w_) columns_ = taps(src_w, dst_w);
+  if (src_w != src_w_ || dst_w != dst_w_) {
+    columns_ = taps(src_w, dst_w);
+    column_weights_.resize(columns_.size() * 4);
+    for (size_t x = 0; x < columns_.size(); ++x)
+      std::fill_n(&column_weights_[4 * x], 4, static_cast<uint16_t>(columns_[x].weight));
+  }
   if (src_h != src_h_ || dst_h != dst_h_) rows_ = taps(src_h, dst_h);
   src_w_ = src_w;
   src_h_ = src_h;
@@ -92,10 +97,31 @@ bool SharpScaler::resize(int src_w, int src_h, int dst_w, int dst_h) {
 
 void SharpScaler::widen_row(int row, const uint32_t* colours) {
   uint32_t* wide = &wide_rows_[static_cast<size_t>(row) * dst_w_];
-  for (int x = 0; x < dst_w_; ++x) {
-    const Tap& t = columns_[static_cast<size_t>(x)];
-    wide[x] = t.weight ? blend(colours[t.a], colours[t.b], t.weight) : colours[t.a];
+  const Tap* t = columns_.data();
+  int x = 0;
+#if defined(__SSE2__)
+  // Four output pixels at a time, each blended with its own weight (a pure pixel has weight 0 and
+  // b == a, which blends to a exactly): the same pixels as blend().
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i w256 = _mm_set1_epi16(256);
+  const uint16_t* weights = column_weights_.data();
+  for (; x + 4 <= dst_w_; x += 4) {
+    __m128i pa = _mm_set_epi32(static_cast<int>(colours[t[x + 3].a]), static_cast<int>(colours[t[x + 2].a]),
+                               static_cast<int>(colours[t[x + 1].a]), static_cast<int>(colours[t[x].a]));
+    __m128i pb = _mm_set_epi32(static_cast<int>(colours[t[x + 3].b]), static_cast<int>(colours[t[x + 2].b]),
+                               static_cast<int>(colours[t[x + 1].b]), static_cast<int>(colours[t[x].b]));
+    __m128i wb_lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 4 * x));
+    __m128i wb_hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 4 * x + 8));
+    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), _mm_sub_epi16(w256, wb_lo)),
+                               _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), wb_lo));
+    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), _mm_sub_epi16(w256, wb_hi)),
+                               _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), wb_hi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(wide + x),
+                     _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)));
   }
+#endif
+  for (; x < dst_w_; ++x)
+    wide[x] = t[x].weight ? blend(colours[t[x].a], colours[t[x].b], t[x].weight) : colours[t[x].a];
 }
 
 void SharpScaler::changed_runs(std::vector<Rows>& runs) const {

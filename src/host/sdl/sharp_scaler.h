@@ -57,8 +57,9 @@ class SharpScaler {
 
   int src_w_ = 0, src_h_ = 0, dst_w_ = 0, dst_h_ = 0;
   std::vector<Tap> columns_, rows_;
-  std::vector<uint32_t> wide_rows_;  // every source row at the output width
-  std::vector<uint8_t> changed_;     // per source row: changed by the last update
+  std::vector<uint16_t> column_weights_;  // each column's weight four times (once per channel)
+  std::vector<uint32_t> wide_rows_;       // every source row at the output width
+  std::vector<uint8_t> changed_;          // per source row: changed by the last update
   bool valid_ = false;
   bool text_ = false;
   std::array<uint8_t, 64000> last_pixels_{};
