@@ -95,5 +95,58 @@ TEST(SharpScaler, AChangeOfSizeIsFollowed) {
   EXPECT_EQ(out[1], 0x0000FFu);
 }
 
+// Frames changed a little at a time (a pixel at either edge, a short run, a colour, a colour no
+// pixel shows), shown incrementally both ways the presenter does: only the changed areas into a
+// kept picture, and the span of changed rows whole; each must equal the frame scaled afresh.
+TEST(SharpScaler, OnlyTheChangedAreasKeepThePictureAsIfScaledAfresh) {
+  std::mt19937 rng(5);
+  pc::Frame f;
+  f.text = false;
+  f.mode = 0x13;
+  for (auto& b : f.pixels) b = static_cast<uint8_t>(rng() % 200);  // colours 200..255 not shown
+  for (auto& c : f.dac) c = static_cast<uint8_t>(rng() & 63);
+  for (auto [w, h] : {std::pair{1440, 1080}, {933, 700}, {320, 200}, {347, 251}}) {
+    SharpScaler areas_scaler, rows_scaler;
+    std::vector<uint32_t> by_areas(static_cast<size_t>(w) * h), by_rows(by_areas.size()),
+        fresh(by_areas.size());
+    std::vector<Rect> areas;
+    for (int step = 0; step < 40; ++step) {
+      const int row = static_cast<int>(rng() % 200);
+      switch (step % 5) {
+        case 0:
+          f.pixels[static_cast<size_t>(row) * 320] ^= 1;
+          break;
+        case 1:
+          f.pixels[static_cast<size_t>(row) * 320 + 319] ^= 1;
+          break;
+        case 2:
+          for (int x = 100; x < 104; ++x)
+            f.pixels[static_cast<size_t>(row) * 320 + x] = static_cast<uint8_t>(rng() % 200);
+          break;
+        case 3:
+          f.dac[3 * (rng() % 200) + rng() % 3] ^= 1;
+          break;
+        case 4:
+          f.dac[3 * (200 + rng() % 56)] ^= 1;
+          break;
+      }
+      areas_scaler.update(f, w, h);
+      areas_scaler.changed_areas(areas);
+      for (const Rect& a : areas)
+        areas_scaler.write_area(a, by_areas.data() + static_cast<size_t>(a.y) * w + a.x, w);
+      SharpScaler::Rows rows = rows_scaler.update(f, w, h);
+      if (!rows.empty())
+        rows_scaler.write_rows(rows, by_rows.data() + static_cast<size_t>(rows.first) * w, w);
+      SharpScaler once;
+      once.write_rows(once.update(f, w, h), fresh.data(), w);
+      ASSERT_EQ(by_areas, fresh) << w << "x" << h << ", step " << step;
+      ASSERT_EQ(by_rows, fresh) << w << "x" << h << ", step " << step;
+      if (step % 5 == 4) {
+        EXPECT_TRUE(areas.empty()) << "a colour no pixel shows changed nothing";
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace host::sdl

@@ -165,31 +165,29 @@ bool Presenter::present_on_surface(bool everything) {
   }
   SharpScaler::Rows rows;
   if (dst.w > 0 && dst.h > 0 && have_frame_) rows = scaler_.update(last_frame_, dst.w, dst.h);
-  // Only the runs of rows that changed are written and sent: rows between them are as shown.
-  runs_.clear();
-  if (!rows.empty()) scaler_.changed_runs(runs_);
-  if (!runs_.empty()) {
+  // Only the areas that changed are written and sent: the pixels around them are as shown.
+  areas_.clear();
+  if (!rows.empty()) scaler_.changed_areas(areas_);
+  if (!areas_.empty()) {
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
-    for (const SharpScaler::Rows& run : runs_) {
-      auto* first = static_cast<uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(dst.y + run.first) * s->pitch +
-          static_cast<ptrdiff_t>(dst.x) * s->format->BytesPerPixel;
-      const int n = run.end - run.first;
+    for (const Rect& area : areas_) {
+      auto* first = static_cast<uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(dst.y + area.y) * s->pitch +
+          static_cast<ptrdiff_t>(dst.x + area.x) * s->format->BytesPerPixel;
       if (is_scaler_format(s->format)) {
-        scaler_.write_rows(run, reinterpret_cast<uint32_t*>(first), s->pitch / 4);
+        scaler_.write_area(area, reinterpret_cast<uint32_t*>(first), s->pitch / 4);
       } else {
-        staging_.resize(static_cast<size_t>(dst.w) * n);
-        scaler_.write_rows(run, staging_.data(), dst.w);
-        SDL_ConvertPixels(dst.w, n, SDL_PIXELFORMAT_RGB888, staging_.data(), dst.w * 4, s->format->format,
-                          first, s->pitch);
+        staging_.resize(static_cast<size_t>(area.w) * area.h);
+        scaler_.write_area(area, staging_.data(), area.w);
+        SDL_ConvertPixels(area.w, area.h, SDL_PIXELFORMAT_RGB888, staging_.data(), area.w * 4,
+                          s->format->format, first, s->pitch);
       }
     }
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
   }
   if (everything) return SDL_UpdateWindowSurface(window_) == 0;
-  if (runs_.empty()) return false;
+  if (areas_.empty()) return false;
   changed_rects_.clear();
-  for (const SharpScaler::Rows& run : runs_)
-    changed_rects_.push_back({dst.x, dst.y + run.first, dst.w, run.end - run.first});
+  for (const Rect& area : areas_) changed_rects_.push_back({dst.x + area.x, dst.y + area.y, area.w, area.h});
   return SDL_UpdateWindowSurfaceRects(window_, changed_rects_.data(),
                                       static_cast<int>(changed_rects_.size())) == 0;
 }

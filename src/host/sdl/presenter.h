@@ -7,10 +7,10 @@
 //
 // Without a graphics card (OpenGL emulated on the processor, as on a virtual X server) there is no
 // renderer at all: the scaler writes the changed rows straight into the window's own surface (the
-// window system's shared memory) and only those rows are sent, one rectangle per run of them; the
-// black bars are drawn only when the window's size changes. With a graphics card the changed rows
-// go into a streaming texture the renderer draws. Either way a frame that changes nothing shows
-// nothing.
+// window system's shared memory) and only those are sent, a rectangle per run of changed rows as
+// wide as the columns changed in it; the black bars are drawn only when the window's size changes.
+// With a graphics card the changed rows go into a streaming texture the renderer draws. Either way
+// a frame that changes nothing shows nothing.
 //
 // Frames are shown as they change, at most as often as the display refreshes: on a 60 Hz display
 // some of the 70 retraces a second are not shown, and the one shown is the latest.
@@ -85,7 +85,7 @@ class Presenter {
   SDL_Surface* surface_ = nullptr;
   int surface_w_ = 0, surface_h_ = 0;
   std::vector<uint32_t> staging_;        // scaled rows for a surface of another pixel format
-  std::vector<SharpScaler::Rows> runs_;  // the output rows changed by this frame
+  std::vector<Rect> areas_;              // the parts of the picture changed by this frame
   std::vector<SDL_Rect> changed_rects_;  // and where they are in the window
   SDL_Texture* source_ = nullptr;        // the picture at its own size, sampled nearest
   SDL_Texture* scaled_ = nullptr;        // enlarged by whole factors, sampled linearly

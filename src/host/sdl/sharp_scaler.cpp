@@ -84,6 +84,14 @@ bool SharpScaler::resize(int src_w, int src_h, int dst_w, int dst_h) {
     column_weights_.resize(columns_.size() * 4);
     for (size_t x = 0; x < columns_.size(); ++x)
       std::fill_n(&column_weights_[4 * x], 4, static_cast<uint16_t>(columns_[x].weight));
+    column_outputs_.assign(static_cast<size_t>(std::max(src_w, 0)), Columns{dst_w, 0});
+    for (int x = 0; x < dst_w; ++x) {
+      const Tap& t = columns_[static_cast<size_t>(x)];
+      for (int c : {t.a, t.weight ? t.b : t.a}) {
+        Columns& o = column_outputs_[static_cast<size_t>(c)];
+        o = {std::min(o.first, x), std::max(o.end, x + 1)};
+      }
+    }
   }
   if (src_h != src_h_ || dst_h != dst_h_) rows_ = taps(src_h, dst_h);
   src_w_ = src_w;
@@ -92,20 +100,21 @@ bool SharpScaler::resize(int src_w, int src_h, int dst_w, int dst_h) {
   dst_h_ = dst_h;
   wide_rows_.resize(static_cast<size_t>(src_h_) * dst_w_);
   changed_.assign(static_cast<size_t>(src_h_), 1);
+  changed_columns_.assign(static_cast<size_t>(src_h_), Columns{0, dst_w_});
   return true;
 }
 
-void SharpScaler::widen_row(int row, const uint32_t* colours) {
+void SharpScaler::widen_row(int row, const uint32_t* colours, int first_column, int end_column) {
   uint32_t* wide = &wide_rows_[static_cast<size_t>(row) * dst_w_];
   const Tap* t = columns_.data();
-  int x = 0;
+  int x = first_column;
 #if defined(__SSE2__)
   // Four output pixels at a time, each blended with its own weight (a pure pixel has weight 0 and
   // b == a, which blends to a exactly): the same pixels as blend().
   const __m128i zero = _mm_setzero_si128();
   const __m128i w256 = _mm_set1_epi16(256);
   const uint16_t* weights = column_weights_.data();
-  for (; x + 4 <= dst_w_; x += 4) {
+  for (; x + 4 <= end_column; x += 4) {
     __m128i pa = _mm_set_epi32(static_cast<int>(colours[t[x + 3].a]), static_cast<int>(colours[t[x + 2].a]),
                                static_cast<int>(colours[t[x + 1].a]), static_cast<int>(colours[t[x].a]));
     __m128i pb = _mm_set_epi32(static_cast<int>(colours[t[x + 3].b]), static_cast<int>(colours[t[x + 2].b]),
@@ -120,17 +129,34 @@ void SharpScaler::widen_row(int row, const uint32_t* colours) {
                      _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)));
   }
 #endif
-  for (; x < dst_w_; ++x)
+  for (; x < end_column; ++x)
     wide[x] = t[x].weight ? blend(colours[t[x].a], colours[t[x].b], t[x].weight) : colours[t[x].a];
 }
 
-void SharpScaler::changed_runs(std::vector<Rows>& runs) const {
-  runs.clear();
+void SharpScaler::changed_areas(std::vector<Rect>& areas) const {
+  areas.clear();
+  int run_end = -1;
   for (int y = 0; y < dst_h_; ++y) {
     const Tap& t = rows_[static_cast<size_t>(y)];
-    if (!changed_[static_cast<size_t>(t.a)] && !(t.weight && changed_[static_cast<size_t>(t.b)])) continue;
-    if (!runs.empty() && runs.back().end == y) ++runs.back().end;
-    else runs.push_back({y, y + 1});
+    const bool a = changed_[static_cast<size_t>(t.a)] != 0;
+    const bool b = t.weight && changed_[static_cast<size_t>(t.b)];
+    if (!a && !b) continue;
+    int first = dst_w_, end = 0;
+    for (int r : {a ? t.a : -1, b ? t.b : -1}) {
+      if (r < 0) continue;
+      first = std::min(first, changed_columns_[static_cast<size_t>(r)].first);
+      end = std::max(end, changed_columns_[static_cast<size_t>(r)].end);
+    }
+    if (run_end == y) {
+      Rect& last = areas.back();
+      const int right = std::max(last.x + last.w, end);
+      last.x = std::min(last.x, first);
+      last.w = right - last.x;
+      ++last.h;
+    } else {
+      areas.push_back({first, y, end - first, 1});
+    }
+    run_end = y + 1;
   }
 }
 
@@ -158,7 +184,8 @@ SharpScaler::Rows SharpScaler::update(const pc::Frame& frame, int width, int hei
           std::memcmp(src, &last_text_image_.pixels[static_cast<size_t>(r) * src_w_],
                       static_cast<size_t>(src_w_) * 4) != 0;
       changed_[static_cast<size_t>(r)] = changed;
-      if (changed) widen_row(r, src);
+      changed_columns_[static_cast<size_t>(r)] = {0, dst_w_};
+      if (changed) widen_row(r, src, 0, dst_w_);
     }
     std::swap(text_image_, last_text_image_);
     text_ = true;
@@ -182,9 +209,18 @@ SharpScaler::Rows SharpScaler::update(const pc::Frame& frame, int width, int hei
           all || std::memcmp(src, last, 320) != 0 || (any_colour_changed && shows_any(src, colour_changed));
       changed_[static_cast<size_t>(r)] = changed;
       if (!changed) continue;
+      // Only the output columns that show a changed pixel are widened again.
+      Columns& span = changed_columns_[static_cast<size_t>(r)];
+      span = {0, dst_w_};
+      if (!all) {
+        int x0 = 0, x1 = 319;
+        while (x0 < 319 && src[x0] == last[x0] && !colour_changed[src[x0]]) ++x0;
+        while (x1 > x0 && src[x1] == last[x1] && !colour_changed[src[x1]]) --x1;
+        span = {column_outputs_[static_cast<size_t>(x0)].first, column_outputs_[static_cast<size_t>(x1)].end};
+      }
       std::memcpy(last, src, 320);
       for (int x = 0; x < 320; ++x) row_colours[x] = colours[src[x]];
-      widen_row(r, row_colours);
+      widen_row(r, row_colours, span.first, span.end);
     }
     last_colours_ = colours;
     text_ = false;
@@ -206,10 +242,24 @@ void SharpScaler::write_rows(Rows rows, uint32_t* out, int pitch_pixels) const {
   }
 }
 
+void SharpScaler::write_area(const Rect& area, uint32_t* out, int pitch_pixels) const {
+  for (int y = area.y; y < area.y + area.h; ++y) {
+    const Tap& t = rows_[static_cast<size_t>(y)];
+    uint32_t* dst = out + static_cast<ptrdiff_t>(y - area.y) * pitch_pixels;
+    const uint32_t* a = &wide_rows_[static_cast<size_t>(t.a) * dst_w_ + static_cast<size_t>(area.x)];
+    if (!t.weight) {
+      std::memcpy(dst, a, static_cast<size_t>(area.w) * 4);
+      continue;
+    }
+    blend_row(a, &wide_rows_[static_cast<size_t>(t.b) * dst_w_ + static_cast<size_t>(area.x)], t.weight, dst,
+              area.w);
+  }
+}
+
 void SharpScaler::scale(const Image& image, int width, int height, uint32_t* out, int pitch_pixels) {
   if (width <= 0 || height <= 0 || image.width <= 0 || image.height <= 0) return;
   resize(image.width, image.height, width, height);
-  for (int r = 0; r < src_h_; ++r) widen_row(r, &image.pixels[static_cast<size_t>(r) * src_w_]);
+  for (int r = 0; r < src_h_; ++r) widen_row(r, &image.pixels[static_cast<size_t>(r) * src_w_], 0, dst_w_);
   valid_ = false;  // the next frame is widened afresh
   write_rows({0, dst_h_}, out, pitch_pixels);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/frame_image.h"
+#include "host/picture_rect.h"
 
 namespace host::sdl {
 
@@ -34,15 +35,19 @@ class SharpScaler {
     int first = 0, end = 0;
     bool empty() const { return end <= first; }
   };
+  using Columns = Rows;  // output columns [first, end)
 
   // Takes `frame` for an output of `width` x `height`; returns the output rows that differ from the
   // last frame's (all of them after a change of size or kind of frame, or after reset()).
   Rows update(const pc::Frame& frame, int width, int height);
-  // The output rows changed by the last update, as runs of adjacent rows in order (update's
-  // result is the span from the first run to the last; rows between runs are as before).
-  void changed_runs(std::vector<Rows>& runs) const;
-  // Writes output rows `rows` (from update or changed_runs) to `out`, which points at the first.
+  // Where the output changed in the last update: one rectangle per run of adjacent changed rows,
+  // as wide as the columns changed in them, in order (update's result spans the first to the last;
+  // the pixels outside them are as before).
+  void changed_areas(std::vector<Rect>& areas) const;
+  // Writes output rows `rows` (from update) to `out`, which points at the first of them.
   void write_rows(Rows rows, uint32_t* out, int pitch_pixels) const;
+  // Writes `area` (from changed_areas) to `out`, which points at its top left pixel.
+  void write_area(const Rect& area, uint32_t* out, int pitch_pixels) const;
   // Forgets the last frame: the next update returns every row.
   void reset() { valid_ = false; }
 
@@ -52,7 +57,8 @@ class SharpScaler {
  private:
   // Sets the sizes; true when they changed.
   bool resize(int src_w, int src_h, int dst_w, int dst_h);
-  void widen_row(int row, const uint32_t* colours);
+  // Widens output columns [first_column, end_column) of source row `row`.
+  void widen_row(int row, const uint32_t* colours, int first_column, int end_column);
   Rows changed_output_rows() const;
 
   int src_w_ = 0, src_h_ = 0, dst_w_ = 0, dst_h_ = 0;
@@ -60,6 +66,8 @@ class SharpScaler {
   std::vector<uint16_t> column_weights_;  // each column's weight four times (once per channel)
   std::vector<uint32_t> wide_rows_;       // every source row at the output width
   std::vector<uint8_t> changed_;          // per source row: changed by the last update
+  std::vector<Columns> changed_columns_;  // per source row: the output columns it changed
+  std::vector<Columns> column_outputs_;   // per source column: the output columns that show it
   bool valid_ = false;
   bool text_ = false;
   std::array<uint8_t, 64000> last_pixels_{};
