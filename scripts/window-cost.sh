@@ -72,20 +72,20 @@ hz=$(getconf CLK_TCK)
 # User + system clock ticks of a process (all its threads).
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
 
-# Starts an Xvfb on the first free display; prints "display pid".
+# Starts an Xvfb on a display it picks itself (-displayfd: claimed atomically and written once
+# it takes clients, so two measurements at once never share a server); -noreset keeps it from
+# resetting between two clients. Prints "display pid".
 start_x() {
-  local size=1920x1080x24 d
-  for d in $(seq 90 140); do
-    [ -e "/tmp/.X$d-lock" ] && continue
-    Xvfb ":$d" -screen 0 "$size" -nolisten tcp >/dev/null 2>&1 &
-    local pid=$!
-    for _ in $(seq 50); do
-      [ -e "/tmp/.X11-unix/X$d" ] && { echo "$d $pid"; return; }
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill "$pid" 2>/dev/null || true
+  local file
+  file=$(mktemp -p "$work" display.XXXXXX)
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$file" >/dev/null 2>&1 &
+  local pid=$! d=
+  for _ in $(seq 100); do
+    read -r d <"$file" && { echo "$d $pid"; return; }
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
   done
+  kill "$pid" 2>/dev/null || true
   echo "window-cost: cannot start Xvfb" >&2
   exit 1
 }
