@@ -84,11 +84,11 @@ std::unique_ptr<PulseStream> PulseStream::open(uint32_t rate_hz, std::string* er
     if (!PA_CONTEXT_IS_GOOD(state)) return fail("PulseAudio server", pa_context_errno(impl->context));
     pa_threaded_mainloop_wait(impl->loop);
   }
-  pa_sample_spec spec{};
-  spec.format = PA_SAMPLE_S16NE;
-  spec.rate = rate_hz;
-  spec.channels = 2;
-  impl->stream = pa_stream_new(impl->context, "Music", &spec, nullptr);
+  pa_sample_spec sample_format{};
+  sample_format.format = PA_SAMPLE_S16NE;
+  sample_format.rate = rate_hz;
+  sample_format.channels = 2;
+  impl->stream = pa_stream_new(impl->context, "Music", &sample_format, nullptr);
   if (!impl->stream) return fail("PulseAudio stream", pa_context_errno(impl->context));
   pa_stream_set_state_callback(impl->stream, signal, impl->loop);
   pa_stream_set_underflow_callback(
