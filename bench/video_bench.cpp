@@ -17,8 +17,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using host::video::kRetraceRateDen;
-using host::video::kRetraceRateNum;
+using host::kRetraceRateDen;
+using host::kRetraceRateNum;
 
 struct DemoRun {
   DemoRun()

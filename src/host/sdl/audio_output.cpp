@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/retrace_rate.h"
+
 #if ZOLK_HAVE_PULSE
 #include "host/sdl/pulse_stream.h"
 #endif
@@ -33,7 +35,7 @@ uint32_t frames_for_ms(uint32_t rate_hz, uint32_t ms) {
 
 // The sound of one retrace (14.3 ms): what the window queues at a time when on time.
 uint32_t retrace_frames(uint32_t rate_hz) {
-  return static_cast<uint32_t>(uint64_t{rate_hz} * 14268 / 1000000);
+  return static_cast<uint32_t>(uint64_t{rate_hz} * static_cast<uint64_t>(kRetracePeriod.count()) / 1000000);
 }
 
 #if ZOLK_HAVE_PULSE

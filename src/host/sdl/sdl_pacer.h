@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "host/retrace_rate.h"
 #include "pc/realtime_pacer.h"
 
 namespace host::sdl {
@@ -31,8 +32,8 @@ class SdlPacer final : public pc::RealtimePacer {
   // How often host events are still taken while the machine runs behind the wall clock.
   static constexpr std::chrono::milliseconds kBehindPollInterval{5};
 
-  // How far ahead of the wall clock the machine may run.
-  static constexpr std::chrono::microseconds kMaxRunAhead{14268};
+  // How far ahead of the wall clock the machine may run: one retrace.
+  static constexpr std::chrono::microseconds kMaxRunAhead = kRetracePeriod;
 
   // Where the pacer takes the time and host events from: the steady clock and SDL's event queue
   // in the window, a simulated host in tests.

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "host/boot.h"
+#include "host/retrace_rate.h"
 #include "host/sdl/audio_output.h"
 #include "host/sdl/end_signal.h"
 #include "host/sdl/input_router.h"
@@ -27,8 +28,6 @@ namespace host::sdl {
 
 namespace {
 
-// One retrace period: a machine further behind than this shows no frame until it has caught up.
-constexpr auto kRetracePeriod = std::chrono::microseconds(14268);
 // How long the run waits at most for the sound device to start taking samples.
 constexpr auto kDeviceStartTimeout = std::chrono::milliseconds(2500);
 // How long a note (the volume) stays in the window's title.
@@ -123,7 +122,7 @@ class WindowRun {
       update_title();
     }
     // The latest finished frame; a machine running behind the wall clock skips the drawing.
-    if (pacer_.lag() > kRetracePeriod) return;
+    if (pacer_.lag() > kRetracePeriod) return;  // no frame until caught up to within a retrace
     presenter_.show(vga.snapshot());
   }
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/retrace_rate.h"
 #include "host/video/yuv_converter.h"
 
 namespace host::video {
@@ -18,7 +19,7 @@ struct VideoError : std::runtime_error {
 
 struct Mp4Settings {
   int width = 960, height = 720;
-  int frame_rate_num = 125875, frame_rate_den = 1796;  // pictures per second
+  int frame_rate_num = kRetraceRateNum, frame_rate_den = kRetraceRateDen;  // pictures per second
   uint32_t audio_rate_hz = 48000;
   int audio_bit_rate = 192000;
   // x264's quality and speed: pixel art with large flat areas keeps its edges at this

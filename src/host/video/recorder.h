@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/headless/headless_run.h"
+#include "host/retrace_rate.h"
 #include "host/video/gif_writer.h"
 #include "host/video/indexed_frame.h"
 #include "host/video/mp4_writer.h"
@@ -22,8 +23,6 @@ enum class VideoKind { Mp4, Gif };
 // The kind a file name asks for (by its extension, in any case), or nothing.
 std::optional<VideoKind> video_kind(const std::string& path);
 
-// The retrace rate as a fraction: a 25.175 MHz dot clock over 800 x 449 dots.
-inline constexpr int kRetraceRateNum = 125875, kRetraceRateDen = 1796;
 inline constexpr uint32_t kVideoAudioRateHz = 48000;
 inline constexpr int kGifRetracesPerImage = 2;
 // How long a key wait without a scripted key lasts in a recording: 3 seconds.

@@ -1,10 +1,12 @@
 #include "host/web/live_run.h"
 
+#include <chrono>
 #include <string_view>
 #include <vector>
 
 #include "host/frame_image.h"
 #include "host/keys.h"
+#include "host/retrace_rate.h"
 #include "host/sdl/view_geometry.h"
 #include "media/cp437.h"
 #include "pc/bios_keyboard.h"
@@ -15,7 +17,7 @@ namespace host::web {
 namespace {
 
 // One retrace period: a machine further behind than this draws nothing until it caught up.
-constexpr double kRetracePeriodMs = 14.268;
+constexpr double kRetracePeriodMs = std::chrono::duration<double, std::milli>(kRetracePeriod).count();
 
 std::optional<uint8_t> cp437_byte(char32_t cp) {
   for (int b = 0x80; b < 0x100; ++b)
