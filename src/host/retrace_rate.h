@@ -9,6 +9,7 @@ namespace host {
 
 inline constexpr int kRetraceRateNum = 125875, kRetraceRateDen = 1796;
 // One retrace, rounded down to whole microseconds: 14268.
-inline constexpr std::chrono::microseconds kRetracePeriod{int64_t{1000000} * kRetraceRateDen / kRetraceRateNum};
+inline constexpr std::chrono::microseconds kRetracePeriod{int64_t{1000000} * kRetraceRateDen /
+                                                          kRetraceRateNum};
 
 }  // namespace host

@@ -12,10 +12,10 @@ void put(std::vector<uint8_t>& out, uint32_t v, int bytes) {
 }
 }  // namespace
 
-std::vector<uint8_t> pack_bomb(const PackBombSpec& spec) {
-  const uint32_t member_bytes = std::min<uint32_t>(spec.member_bytes, pack::kMemberLengthMax);
-  const uint32_t names = std::min<uint32_t>(spec.names, 10922);
-  const uint32_t dirs = std::min<uint32_t>(spec.dirs, 65533);
+std::vector<uint8_t> pack_bomb(const PackBombShape& shape) {
+  const uint32_t member_bytes = std::min<uint32_t>(shape.member_bytes, pack::kMemberLengthMax);
+  const uint32_t names = std::min<uint32_t>(shape.names, 10922);
+  const uint32_t dirs = std::min<uint32_t>(shape.dirs, 65533);
   std::vector<uint8_t> out(pack::kMagic, pack::kMagic + 8);
   constexpr uint32_t kMemberAt = 12;
   const uint32_t d = (kMemberAt + 3 + member_bytes + 1) & ~1u;

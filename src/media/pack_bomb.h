@@ -8,12 +8,12 @@
 
 namespace media {
 
-struct PackBombSpec {
+struct PackBombShape {
   uint16_t dirs = 65533;       // paths in the path table, all the game directory (at most 65533)
   uint16_t names = 8000;       // entries in the one shared block (at most 10922)
   uint32_t member_bytes = 16;  // the one member's length (at most 16 MiB - 1)
 };
 
-std::vector<uint8_t> pack_bomb(const PackBombSpec& spec = {});
+std::vector<uint8_t> pack_bomb(const PackBombShape& shape = {});
 
 }  // namespace media

@@ -14,13 +14,13 @@ namespace {
 TEST(PackBomb, SharedNameBlocksAreRefusedBeforeTheyExpand) {
   struct Case {
     const char* what;
-    media::PackBombSpec spec;
+    media::PackBombShape shape;
   } cases[] = {
       {"billions of members", {65533, 8000, 16}},
       {"a few members of much data", {400, 1, 256 << 10}},
   };
   for (const Case& c : cases) {
-    const auto bomb = media::pack_bomb(c.spec);
+    const auto bomb = media::pack_bomb(c.shape);
     EXPECT_THROW(media::read_pack(bomb), media::PackTooLarge) << c.what;
     testing_support::TempDir dest;
     EXPECT_THROW(media::extract_pack(bomb, dest.path(), media::default_pack_limit(bomb.size())),
