@@ -22,8 +22,8 @@ rms=$(sox "$work/adplay.wav" -n stat 2>&1 | awk '/^RMS +amplitude/ { print $3 }'
 awk -v r="$rms" 'BEGIN { exit !(r > 0.02) }' || fail "adplay's rendering is silent (RMS $rms)"
 
 # Speech: the same length through sox at several rates and channel counts.
-for spec in "44100 2 2.5" "22050 1 0.7" "8000 1 3.1"; do
-  set -- $spec
+for input in "44100 2 2.5" "22050 1 0.7" "8000 1 3.1"; do
+  set -- $input  # rate, channels, seconds
   sox -n -r "$1" -c "$2" "$work/in.wav" synth "$3" sine 200-1200
   for rate in 11025 8000 22050; do
     "$tool" voice encode "$work/in.wav" "$work/out.voc" --rate "$rate" >/dev/null
