@@ -17,6 +17,11 @@
 // other operators' phases drive them). Never-used channels (all of the second bank in OPL2 use)
 // are such fixed points. (Skipping the envelope step of every operator in the off state, frozen
 // or not, is as exact but measured no faster.)
+//
+// The two mixes of a sample add up every channel's four output pointers. A channel whose outputs
+// all point at frozen operators or at the chip's constant zero adds the same to each sample until
+// the frozen set or a register changes, so its share is summed once into a plan of the mix, and
+// only the other channels are added up sample by sample.
 #define OPL3_Generate zolk_nuked_OPL3_Generate
 #define OPL3_GenerateResampled zolk_nuked_OPL3_GenerateResampled
 #define OPL3_GenerateStream zolk_nuked_OPL3_GenerateStream
@@ -28,11 +33,21 @@
 
 #include "pc/opl_core.h"
 
-enum { kSlots = 36 };
+enum { kSlots = 36, kChannels = 18 };
+
+// The mix of a sample, for one frozen set and one set of register values.
+typedef struct {
+  int valid;
+  uint64_t frozen;        // the frozen set it was made for
+  Bit32s fixed[2];        // the left and right shares of the channels that cannot change
+  Bit8u live[kChannels];  // the other channels, added up each sample
+  int live_count;
+} MixPlan;
 
 struct OplCore {
   opl3_chip chip;
   uint64_t frozen;  // bit n: slot n is a fixed point, its step skipped
+  MixPlan mix;
 };
 
 // One sample's bookkeeping: which slots were frozen at its start, which may freeze at its end
@@ -49,13 +64,21 @@ OplCore* opl_core_create(uint32_t rate_hz) {
   if (!core) return NULL;
   OPL3_Reset(&core->chip, rate_hz);
   core->frozen = 0;
+  core->mix.valid = 0;
   return core;
 }
 
 void opl_core_destroy(OplCore* core) { free(core); }
 
+// A register may have changed: nothing stays frozen, and the channels' outputs and panning may
+// point elsewhere.
+static void registers_changed(OplCore* core) {
+  core->frozen = 0;
+  core->mix.valid = 0;
+}
+
 void opl_core_write(OplCore* core, uint16_t reg, uint8_t value) {
-  core->frozen = 0;  // the write may reach the chip at once (a full write buffer)
+  registers_changed(core);  // the write may reach the chip at once (a full write buffer)
   OPL3_WriteRegBuffered(&core->chip, reg, value);
 }
 
@@ -69,12 +92,26 @@ static int phase_still(const opl3_slot* slot) {
   return ((basefreq * mt[slot->reg_mult]) >> 1) == 0;
 }
 
+// The slot whose output `out` points at, or -1.
+static int slot_of_output(const opl3_chip* chip, const Bit16s* out) {
+  const uintptr_t first = (uintptr_t)&chip->slot[0].out;
+  const uintptr_t at = (uintptr_t)out;
+  if (at < first || (at - first) % sizeof(opl3_slot) != 0) return -1;
+  const uintptr_t i = (at - first) / sizeof(opl3_slot);
+  return i < kSlots ? (int)i : -1;
+}
+
+// Whether an output pointer reads a value that can no longer change: the chip's constant zero or
+// a frozen slot's output.
+static int output_constant(const opl3_chip* chip, const Bit16s* out, uint64_t frozen) {
+  if (out == &chip->zeromod) return 1;
+  const int i = slot_of_output(chip, out);
+  return i >= 0 && ((frozen >> i) & 1);
+}
+
 // Whether what the slot's modulation input points at can no longer change.
 static int mod_constant(const OplCore* core, const opl3_slot* slot, uint64_t frozen) {
-  if (slot->mod == &core->chip.zeromod || slot->mod == &slot->fbmod) return 1;
-  for (int i = 0; i < kSlots; ++i)
-    if (slot->mod == &core->chip.slot[i].out) return (int)((frozen >> i) & 1);
-  return 0;
+  return slot->mod == &slot->fbmod || output_constant(&core->chip, slot->mod, frozen);
 }
 
 // Feedback, phase and envelope of slot i, as OPL3_Generate runs them before its output.
@@ -101,14 +138,37 @@ static void slot_step(OplCore* core, SamplePass* pass, int i) {
   slot_output(core, pass, i);
 }
 
-static Bit32s mix(const opl3_chip* chip, int right) {
-  Bit32s sum = 0;
-  for (int i = 0; i < 18; ++i) {
+// A channel's share of one side of the mix, as OPL3_Generate adds it.
+static Bit32s channel_share(const opl3_channel* channel, int right) {
+  Bit16s accm = 0;
+  for (int j = 0; j < 4; ++j) accm = (Bit16s)(accm + *channel->out[j]);
+  return (Bit16s)(accm & (right ? channel->chb : channel->cha));
+}
+
+static void plan_mix(OplCore* core) {
+  const opl3_chip* chip = &core->chip;
+  MixPlan* plan = &core->mix;
+  plan->fixed[0] = plan->fixed[1] = 0;
+  plan->live_count = 0;
+  for (int i = 0; i < kChannels; ++i) {
     const opl3_channel* channel = &chip->channel[i];
-    Bit16s accm = 0;
-    for (int j = 0; j < 4; ++j) accm = (Bit16s)(accm + *channel->out[j]);
-    sum += (Bit16s)(accm & (right ? channel->chb : channel->cha));
+    int constant = 1;
+    for (int j = 0; j < 4; ++j) constant &= output_constant(chip, channel->out[j], core->frozen);
+    if (constant) {
+      plan->fixed[0] += channel_share(channel, 0);
+      plan->fixed[1] += channel_share(channel, 1);
+    } else {
+      plan->live[plan->live_count++] = (Bit8u)i;
+    }
   }
+  plan->frozen = core->frozen;
+  plan->valid = 1;
+}
+
+static Bit32s mix(const OplCore* core, int right) {
+  const MixPlan* plan = &core->mix;
+  Bit32s sum = plan->fixed[right];
+  for (int k = 0; k < plan->live_count; ++k) sum += channel_share(&core->chip.channel[plan->live[k]], right);
   return sum;
 }
 
@@ -120,6 +180,7 @@ static void generate(OplCore* core, Bit16s* buf) {
   pass.candidates = 0;
   const int rhythm = (chip->rhy & 0x20) != 0;
   pass.rhythm_slots = rhythm ? 0x3FULL << 12 : 0;
+  if (!core->mix.valid || core->mix.frozen != core->frozen) plan_mix(core);
 
   buf[1] = OPL3_ClipSample(chip->mixbuff[1]);
   for (int i = 0; i < 12; ++i) slot_step(core, &pass, i);
@@ -129,7 +190,7 @@ static void generate(OplCore* core, Bit16s* buf) {
   } else {
     for (int i = 12; i < 15; ++i) slot_output(core, &pass, i);
   }
-  chip->mixbuff[0] = mix(chip, 0);
+  chip->mixbuff[0] = mix(core, 0);
   for (int i = 15; i < 18; ++i) slot_prepare(core, &pass, i);
   if (rhythm) {
     OPL3_GenerateRhythm2(chip);
@@ -138,7 +199,7 @@ static void generate(OplCore* core, Bit16s* buf) {
   }
   buf[0] = OPL3_ClipSample(chip->mixbuff[0]);
   for (int i = 18; i < 33; ++i) slot_step(core, &pass, i);
-  chip->mixbuff[1] = mix(chip, 1);
+  chip->mixbuff[1] = mix(core, 1);
   for (int i = 33; i < 36; ++i) slot_step(core, &pass, i);
 
   OPL3_NoiseGenerate(chip);
@@ -164,7 +225,7 @@ static void generate(OplCore* core, Bit16s* buf) {
     opl3_writebuf* entry = &chip->writebuf[chip->writebuf_cur];
     if (!(entry->reg & 0x200)) break;
     entry->reg = (Bit16u)(entry->reg & 0x1ff);
-    core->frozen = 0;
+    registers_changed(core);
     OPL3_WriteReg(chip, entry->reg, entry->data);
     chip->writebuf_cur = (chip->writebuf_cur + 1) % OPL_WRITEBUF_SIZE;
   }
@@ -190,6 +251,6 @@ void opl_core_render(OplCore* core, int16_t* stereo, uint32_t frames) {
 }
 
 void opl_core_render_stock(OplCore* core, int16_t* stereo, uint32_t frames) {
-  core->frozen = 0;  // keeps no mark across a stretch rendered the other way
+  registers_changed(core);  // keeps no mark across a stretch rendered the other way
   OPL3_GenerateStream(&core->chip, stereo, frames);
 }

@@ -292,4 +292,33 @@ TEST(OplCore, OperatorsAtRestAreSampleForSampleNukedsOwn) {
   }
 }
 
+// A four-operator pair whose second channel adds nothing to the mix, beside one unused channel
+// whose operators freeze; that channel's phase is then set moving (nothing is frozen from then
+// on), and later the pair is split and its connections written: its second channel's own operators are heard from the write
+// on, although the frozen set no longer changes.
+TEST(OplCore, AChannelLeavingAFourOperatorPairIsMixedFromTheWriteOn) {
+  std::vector<Write> w = {{0, 0x105, 1}, {0, 0x104, 0x01}};
+  for (int bank : {0, 0x100}) {
+    for (int op : {0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20, 21}) {
+      w.push_back({0, static_cast<uint16_t>(bank | (0x20 + op)), 0x21});  // sustained, multiple 1
+      w.push_back({0, static_cast<uint16_t>(bank | (0x40 + op)), 0x18});  // quiet enough not to clip
+      w.push_back({0, static_cast<uint16_t>(bank | (0x60 + op)), 0xF4});
+      w.push_back({0, static_cast<uint16_t>(bank | (0x80 + op)), 0x04});
+    }
+    for (int channel = 0; channel < (bank ? 9 : 8); ++channel) {
+      w.push_back({0, static_cast<uint16_t>(bank | (0xC0 + channel)), 0x31});  // both sides, additive
+      w.push_back(
+          {0, static_cast<uint16_t>(bank | (0xA0 + channel)), static_cast<uint8_t>(0x40 + 16 * channel)});
+      w.push_back({0, static_cast<uint16_t>(bank | (0xB0 + channel)), 0x31});
+    }
+  }
+  w.push_back({2000, 0xA8, 0xFF});
+  w.push_back({2000, 0xB8, 0x10});
+  w.push_back({4000, 0x104, 0x00});
+  w.push_back({4000, 0xC0, 0x31});  // the connection written again sets the outputs up afresh
+  w.push_back({4000, 0xC3, 0x31});
+  const Comparison c = compare(w, 6000, 44100, 31, 700);
+  EXPECT_EQ(c.frames, 6000u);
+  EXPECT_GT(c.frozen_slot_chunks, 0u);
+}
 }  // namespace
