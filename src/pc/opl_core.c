@@ -21,7 +21,11 @@
 // The two mixes of a sample add up every channel's four output pointers. A channel whose outputs
 // all point at frozen operators or at the chip's constant zero adds the same to each sample until
 // the frozen set or a register changes, so its share is summed once into a plan of the mix, and
-// only the other channels are added up sample by sample.
+// only the other channels are added up sample by sample. An operator's output is at most 4095 in
+// magnitude (the exponent table's 0x7ff, doubled), so a channel's four never wrap its 16-bit sum
+// and its share is the plain sum of its outputs when its side is on (cha and chb are 0 or
+// 0xffff): the plan keeps one flat list per side of the outputs to add, the constant zero left
+// out.
 #define OPL3_Generate zolk_nuked_OPL3_Generate
 #define OPL3_GenerateResampled zolk_nuked_OPL3_GenerateResampled
 #define OPL3_GenerateStream zolk_nuked_OPL3_GenerateStream
@@ -38,10 +42,10 @@ enum { kSlots = 36, kChannels = 18 };
 // The mix of a sample, for one frozen set and one set of register values.
 typedef struct {
   int valid;
-  uint64_t frozen;        // the frozen set it was made for
-  Bit32s fixed[2];        // the left and right shares of the channels that cannot change
-  Bit8u live[kChannels];  // the other channels, added up each sample
-  int live_count;
+  uint64_t frozen;                       // the frozen set it was made for
+  Bit32s fixed[2];                       // the left and right shares of the channels that cannot change
+  const Bit16s* live[2][4 * kChannels];  // per side, the other channels' outputs to add up
+  int live_count[2];
 } MixPlan;
 
 struct OplCore {
@@ -149,16 +153,18 @@ static void plan_mix(OplCore* core) {
   const opl3_chip* chip = &core->chip;
   MixPlan* plan = &core->mix;
   plan->fixed[0] = plan->fixed[1] = 0;
-  plan->live_count = 0;
+  plan->live_count[0] = plan->live_count[1] = 0;
   for (int i = 0; i < kChannels; ++i) {
     const opl3_channel* channel = &chip->channel[i];
     int constant = 1;
     for (int j = 0; j < 4; ++j) constant &= output_constant(chip, channel->out[j], core->frozen);
-    if (constant) {
-      plan->fixed[0] += channel_share(channel, 0);
-      plan->fixed[1] += channel_share(channel, 1);
-    } else {
-      plan->live[plan->live_count++] = (Bit8u)i;
+    for (int side = 0; side < 2; ++side) {
+      if (constant) {
+        plan->fixed[side] += channel_share(channel, side);
+      } else if (side ? channel->chb : channel->cha) {
+        for (int j = 0; j < 4; ++j)
+          if (channel->out[j] != &chip->zeromod) plan->live[side][plan->live_count[side]++] = channel->out[j];
+      }
     }
   }
   plan->frozen = core->frozen;
@@ -168,7 +174,7 @@ static void plan_mix(OplCore* core) {
 static Bit32s mix(const OplCore* core, int right) {
   const MixPlan* plan = &core->mix;
   Bit32s sum = plan->fixed[right];
-  for (int k = 0; k < plan->live_count; ++k) sum += channel_share(&core->chip.channel[plan->live[k]], right);
+  for (int k = 0; k < plan->live_count[right]; ++k) sum += *plan->live[right][k];
   return sum;
 }
 
