@@ -133,8 +133,22 @@ static void slot_prepare(OplCore* core, SamplePass* pass, int i) {
   OPL3_EnvelopeCalc(slot);
 }
 
+// Nuked's sine waveform (waveform 0, the one music mostly uses) without its branches, which
+// the phase makes unpredictable: the quarter-wave table read forwards or backwards by bit 8 of
+// the phase, the sign taken from bit 9. The other waveforms go through Nuked's own table.
+static Bit16s sine_output(Bit16u phase, Bit16u envelope) {
+  const Bit16u mirror = (Bit16u)(-((phase >> 8) & 1) & 0xff);
+  const Bit16u neg = (Bit16u) - ((phase >> 9) & 1);
+  return (Bit16s)(OPL3_EnvelopeCalcExp(logsinrom[(phase & 0xff) ^ mirror] + ((Bit32u)envelope << 3)) ^ neg);
+}
+
+// OPL3_SlotGenerate.
 static void slot_output(OplCore* core, const SamplePass* pass, int i) {
-  if (!((pass->frozen >> i) & 1)) OPL3_SlotGenerate(&core->chip.slot[i]);
+  if ((pass->frozen >> i) & 1) return;
+  opl3_slot* slot = &core->chip.slot[i];
+  const Bit16u phase = (Bit16u)((Bit16u)(slot->pg_phase >> 9) + *slot->mod);
+  slot->out =
+      slot->reg_wf == 0 ? sine_output(phase, slot->eg_out) : envelope_sin[slot->reg_wf](phase, slot->eg_out);
 }
 
 static void slot_step(OplCore* core, SamplePass* pass, int i) {
