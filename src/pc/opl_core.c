@@ -120,7 +120,6 @@ static int mod_constant(const OplCore* core, const opl3_slot* slot, uint64_t fro
 
 // Feedback, phase and envelope of slot i, as OPL3_Generate runs them before its output.
 static void slot_prepare(OplCore* core, SamplePass* pass, int i) {
-  if ((pass->frozen >> i) & 1) return;
   opl3_slot* slot = &core->chip.slot[i];
   if (slot->eg_gen == envelope_gen_num_off && !((pass->rhythm_slots >> i) & 1) && phase_still(slot)) {
     pass->candidates |= 1ULL << i;
@@ -143,17 +142,32 @@ static Bit16s sine_output(Bit16u phase, Bit16u envelope) {
 }
 
 // OPL3_SlotGenerate.
-static void slot_output(OplCore* core, const SamplePass* pass, int i) {
-  if ((pass->frozen >> i) & 1) return;
+static void slot_output(OplCore* core, int i) {
   opl3_slot* slot = &core->chip.slot[i];
   const Bit16u phase = (Bit16u)((Bit16u)(slot->pg_phase >> 9) + *slot->mod);
   slot->out =
       slot->reg_wf == 0 ? sine_output(phase, slot->eg_out) : envelope_sin[slot->reg_wf](phase, slot->eg_out);
 }
 
-static void slot_step(OplCore* core, SamplePass* pass, int i) {
-  slot_prepare(core, pass, i);
-  slot_output(core, pass, i);
+// The slots first..end-1 that are not frozen.
+static uint64_t live_slots(const SamplePass* pass, int first, int end) {
+  return ~pass->frozen & ((1ULL << end) - 1) & ~((1ULL << first) - 1);
+}
+
+static void prepare_slots(OplCore* core, SamplePass* pass, int first, int end) {
+  for (uint64_t m = live_slots(pass, first, end); m; m &= m - 1) slot_prepare(core, pass, __builtin_ctzll(m));
+}
+
+static void output_slots(OplCore* core, const SamplePass* pass, int first, int end) {
+  for (uint64_t m = live_slots(pass, first, end); m; m &= m - 1) slot_output(core, __builtin_ctzll(m));
+}
+
+static void step_slots(OplCore* core, SamplePass* pass, int first, int end) {
+  for (uint64_t m = live_slots(pass, first, end); m; m &= m - 1) {
+    const int i = __builtin_ctzll(m);
+    slot_prepare(core, pass, i);
+    slot_output(core, i);
+  }
 }
 
 // A channel's share of one side of the mix, as OPL3_Generate adds it.
@@ -203,24 +217,24 @@ static void generate(OplCore* core, Bit16s* buf) {
   if (!core->mix.valid || core->mix.frozen != core->frozen) plan_mix(core);
 
   buf[1] = OPL3_ClipSample(chip->mixbuff[1]);
-  for (int i = 0; i < 12; ++i) slot_step(core, &pass, i);
-  for (int i = 12; i < 15; ++i) slot_prepare(core, &pass, i);
+  step_slots(core, &pass, 0, 12);
+  prepare_slots(core, &pass, 12, 15);
   if (rhythm) {
     OPL3_GenerateRhythm1(chip);
   } else {
-    for (int i = 12; i < 15; ++i) slot_output(core, &pass, i);
+    output_slots(core, &pass, 12, 15);
   }
   chip->mixbuff[0] = mix(core, 0);
-  for (int i = 15; i < 18; ++i) slot_prepare(core, &pass, i);
+  prepare_slots(core, &pass, 15, 18);
   if (rhythm) {
     OPL3_GenerateRhythm2(chip);
   } else {
-    for (int i = 15; i < 18; ++i) slot_output(core, &pass, i);
+    output_slots(core, &pass, 15, 18);
   }
   buf[0] = OPL3_ClipSample(chip->mixbuff[0]);
-  for (int i = 18; i < 33; ++i) slot_step(core, &pass, i);
+  step_slots(core, &pass, 18, 33);
   chip->mixbuff[1] = mix(core, 1);
-  for (int i = 33; i < 36; ++i) slot_step(core, &pass, i);
+  step_slots(core, &pass, 33, 36);
 
   OPL3_NoiseGenerate(chip);
   if ((chip->timer & 0x3f) == 0x3f) chip->tremolopos = (Bit8u)((chip->tremolopos + 1) % 210);
