@@ -1,0 +1,57 @@
+// One retrace's frame work in the window: the VGA's frame taken and handed to the presenter, which
+// finds what changed and scales that into the window's surface (SDL's dummy video driver: a surface
+// in memory, 1920 x 1080 as full screen, the picture 1440 x 1080), beside memcpy of one frame.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "host/sdl/presenter.h"
+#include "pc/machine.h"
+#include "pc/vga.h"
+
+namespace {
+
+struct DummyVideo {
+  DummyVideo() {
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDL_Init(SDL_INIT_VIDEO);
+  }
+  ~DummyVideo() { SDL_Quit(); }
+};
+
+// `rows_changed` rows get a new pixel before each retrace (0: a still picture, the common case).
+void retrace(benchmark::State& state, int rows_changed) {
+  DummyVideo video;
+  pc::Machine m({});
+  m.vga().set_mode(0x13);
+  const media::IndexedImage image = bench::natural_image(320, 200);
+  m.memory().copy_in(0xA0000, image.pixels.data(), image.pixels.size());
+  host::sdl::Presenter presenter({.scale = 1});
+  SDL_SetWindowSize(presenter.window(), 1920, 1080);
+  presenter.show(m.vga().snapshot());
+  uint8_t v = 0;
+  for (auto _ : state) {
+    for (int r = 0; r < rows_changed; ++r) m.memory().write8(0xA0000 + (100 + r) * 320 + 160, ++v);
+    presenter.show(m.vga().snapshot());
+  }
+  state.counters["frames_drawn"] = static_cast<double>(presenter.frames_drawn());
+}
+
+void BM_retrace_frame_still(benchmark::State& s) { retrace(s, 0); }
+void BM_retrace_frame_one_row(benchmark::State& s) { retrace(s, 1); }
+void BM_memcpy_frame(benchmark::State& state) {
+  std::vector<uint8_t> from(sizeof(pc::Frame), 7), to(sizeof(pc::Frame));
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size());
+    benchmark::ClobberMemory();
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_retrace_frame_still);
+BENCHMARK(BM_retrace_frame_one_row);
+BENCHMARK(BM_memcpy_frame);
