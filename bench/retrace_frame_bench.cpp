@@ -35,7 +35,8 @@ void retrace(benchmark::State& state, int rows_changed) {
   uint8_t v = 0;
   for (auto _ : state) {
     for (int r = 0; r < rows_changed; ++r) m.memory().write8(0xA0000 + (100 + r) * 320 + 160, ++v);
-    presenter.show(m.vga().snapshot());
+    m.vga().snapshot_into(presenter.incoming());
+    presenter.show_incoming();
   }
   state.counters["frames_drawn"] = static_cast<double>(presenter.frames_drawn());
 }

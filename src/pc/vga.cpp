@@ -121,8 +121,7 @@ void Vga::schedule_next_retrace() {
   });
 }
 
-Frame Vga::snapshot() const {
-  Frame f;
+void Vga::snapshot_into(Frame& f) const {
   const Memory& mem = machine_.memory();
   f.retrace = retrace_count_;
   f.mode = mode_;
@@ -137,6 +136,12 @@ Frame Vga::snapshot() const {
   if (f.rows < 2) f.rows = 25;
   f.cursor_col = mem.read8(0x450);
   f.cursor_row = mem.read8(0x451);
+  f.cursor_visible = true;  // no cursor-off setting is kept
+}
+
+Frame Vga::snapshot() const {
+  Frame f;
+  snapshot_into(f);
   return f;
 }
 

@@ -34,6 +34,8 @@ struct Frame {
   uint8_t columns = 80, rows = 25;
   uint8_t cursor_row = 0, cursor_col = 0;
   bool cursor_visible = true;
+
+  bool operator==(const Frame&) const = default;
 };
 
 // Identity of a graphics frame for regression tests: FNV-1a 64 of the 64000 index bytes
@@ -59,6 +61,9 @@ class Vga final : public Device {
   const Palette768& dac() const { return dac_; }
   void load_dac(const Palette768& values);
 
+  // Writes what the display shows now into `frame`, every field of it, so that a frame kept from
+  // retrace to retrace can be filled again in place (no 69 KB frame cleared and made each time).
+  void snapshot_into(Frame& frame) const;
   Frame snapshot() const;
   using RetraceListener = std::function<void(const Vga&)>;
   void add_retrace_listener(RetraceListener listener) { listeners_.push_back(std::move(listener)); }

@@ -37,6 +37,41 @@ TEST(Vga, DacTakesSixBitValuesThroughItsPorts) {
   EXPECT_EQ(m.in8(0x3C9), 0x20);
 }
 
+TEST(Vga, ASnapshotIntoAFrameInUseLeavesNothingOfItsOldContents) {
+  pc::Machine m({});
+  // The old contents: another mode, screen, palette, text size and cursor, the cursor hidden.
+  m.vga().set_mode(3);
+  m.memory().write8(0xB8000 + 10, 'x');
+  m.memory().write8(0xA0000 + 5, 9);
+  m.memory().write8(0x44A, 40);
+  m.memory().write8(0x450, 7);
+  m.out8(0x3C8, 4);
+  m.out8(0x3C9, 33);
+  pc::Frame reused = m.vga().snapshot();
+  reused.cursor_visible = false;
+  // Now a graphics screen a retrace later, everything else changed too.
+  while (!(m.in8(0x3DA) & 8)) {
+  }
+  m.vga().set_mode(0x13);
+  m.memory().write8(0xA0000 + 5, 200);
+  m.memory().write8(0xA0000 + 63999, 1);
+  m.memory().write8(0xB8000 + 10, 'y');
+  m.memory().write8(0x44A, 80);
+  m.memory().write8(0x484, 49);
+  m.memory().write8(0x450, 3);
+  m.memory().write8(0x451, 12);
+  m.out8(0x3C8, 4);
+  m.out8(0x3C9, 1);
+  m.vga().snapshot_into(reused);
+  const pc::Frame fresh = m.vga().snapshot();
+  EXPECT_EQ(fresh.retrace, 1u);
+  EXPECT_FALSE(fresh.text);
+  EXPECT_EQ(fresh.pixels[5], 200);
+  EXPECT_EQ(fresh.rows, 50);
+  EXPECT_EQ(fresh.dac[12], 1);
+  EXPECT_TRUE(reused == fresh);
+}
+
 TEST(Vga, DacToEightBitConversionCoversTheRange) {
   for (uint8_t v = 0; v < 64; ++v) {
     uint8_t c = pc::dac_to_8bit(v);

@@ -73,6 +73,27 @@ TEST(Presenter, AnUnchangedFrameIsNotDrawnAgain) {
   EXPECT_EQ(p.image().at(0, 0), 0xFFFF00u);
 }
 
+TEST(Presenter, FramesFilledInPlaceAreComparedWithTheLastOneGiven) {
+  // The incoming frame holds an older one when it is filled: red, then yellow, then yellow again
+  // (filled over the red) must not be drawn, and red again must.
+  Presenter p({.scale = 1});
+  pc::Frame red = halves_frame(), yellow = red;
+  yellow.dac[1 * 3 + 1] = 63;
+  const struct {
+    const pc::Frame& frame;
+    uint64_t frames_drawn;
+    uint32_t colour;
+  } steps[] = {{red, 1, 0xFF0000u}, {yellow, 2, 0xFFFF00u}, {yellow, 2, 0xFFFF00u}, {red, 3, 0xFF0000u}};
+  for (const auto& step : steps) {
+    p.incoming() = step.frame;
+    p.show_incoming();
+    EXPECT_EQ(p.frames_drawn(), step.frames_drawn);
+    EXPECT_EQ(p.image().at(0, 0), step.colour);
+    int w = 0, h = 0;
+    EXPECT_EQ(p.read_pixels(w, h)[120 * 320 + 10], step.colour);
+  }
+}
+
 TEST(Presenter, TextIsShownAtEightBySixteenPerCharacter) {
   Presenter p({.scale = 2});  // 640 x 480 for a 640 x 400 text picture
   pc::Frame f;

@@ -44,12 +44,13 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
   }
 
   ScriptPlayer player(m, options.script, {}, options.unscripted_enter_after_retraces);
+  pc::Frame frame;  // filled again at each retrace that needs it
   m.vga().add_retrace_listener([&](const pc::Vga& vga) {
     uint64_t n = vga.retrace_count();
     const bool sink_wants =
         options.frame_sink && options.frame_sink_every && n % options.frame_sink_every == 0;
     if (options.record_frame_hashes || !options.shots.empty() || sink_wants) {
-      pc::Frame frame = vga.snapshot();
+      vga.snapshot_into(frame);
       if (sink_wants) options.frame_sink(frame);
       if (options.record_frame_hashes) result.frame_hashes.push_back(pc::frame_hash(frame));
       for (const auto& [at, receive] : options.shots)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace host::sdl {
 
@@ -116,14 +117,19 @@ Presenter::~Presenter() {
 }
 
 const Image& Presenter::image() {
-  if (!image_current_) render_frame(last_frame_, image_);
+  if (!image_current_) render_frame(*last_frame_, image_);
   image_current_ = true;
   return image_;
 }
 
 void Presenter::show(const pc::Frame& frame, Clock::time_point now) {
-  if (!have_frame_ || !same_picture(frame, last_frame_)) {
-    last_frame_ = frame;
+  *incoming_ = frame;
+  show_incoming(now);
+}
+
+void Presenter::show_incoming(Clock::time_point now) {
+  if (!have_frame_ || !same_picture(*incoming_, *last_frame_)) {
+    std::swap(last_frame_, incoming_);
     have_frame_ = true;
     image_current_ = false;
     pending_ = true;
@@ -164,7 +170,7 @@ bool Presenter::present_on_surface(bool everything) {
     scaler_.reset();
   }
   SharpScaler::Rows rows;
-  if (dst.w > 0 && dst.h > 0 && have_frame_) rows = scaler_.update(last_frame_, dst.w, dst.h);
+  if (dst.w > 0 && dst.h > 0 && have_frame_) rows = scaler_.update(*last_frame_, dst.w, dst.h);
   // Only the areas that changed are written and sent: the pixels around them are as shown.
   areas_.clear();
   if (!rows.empty()) scaler_.changed_areas(areas_);
@@ -215,7 +221,7 @@ bool Presenter::present_with_renderer(bool everything) {
     everything = true;
   }
   SharpScaler::Rows rows;
-  if (have_frame_) rows = scaler_.update(last_frame_, dst.w, dst.h);
+  if (have_frame_) rows = scaler_.update(*last_frame_, dst.w, dst.h);
   if (!rows.empty()) {
     SDL_Rect changed{0, rows.first, dst.w, rows.end - rows.first};
     void* pixels = nullptr;

@@ -19,6 +19,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,10 @@ class Presenter {
   // Shows `frame`; a frame that looks like the one shown already costs no drawing. A frame that
   // comes sooner than the display can show it waits for a later call.
   void show(const pc::Frame& frame, Clock::time_point now = Clock::now());
+  // The same without a copy: the frame to fill in place, whole (it holds an older frame), then
+  // shown by show_incoming(). A changed frame trades places with the one kept.
+  pc::Frame& incoming() { return *incoming_; }
+  void show_incoming(Clock::time_point now = Clock::now());
   // Draws and shows the whole window again (after a resize or an expose).
   void redraw();
   // What the window shows now, as 0x00RRGGBB at its size in pixels.
@@ -95,7 +100,8 @@ class Presenter {
   SharpScaler scaler_;
   bool have_frame_ = false;
   bool pending_ = false;  // a changed frame not shown yet
-  pc::Frame last_frame_;
+  std::unique_ptr<pc::Frame> last_frame_ = std::make_unique<pc::Frame>();  // the latest frame given
+  std::unique_ptr<pc::Frame> incoming_ = std::make_unique<pc::Frame>();
   Image image_;
   bool image_current_ = true;
   Clock::time_point created_ = Clock::now();

@@ -123,7 +123,8 @@ class WindowRun {
     }
     // The latest finished frame; a machine running behind the wall clock skips the drawing.
     if (pacer_.lag() > kRetracePeriod) return;  // no frame until caught up to within a retrace
-    presenter_.show(vga.snapshot());
+    vga.snapshot_into(presenter_.incoming());
+    presenter_.show_incoming();
   }
 
   // A blocking key read with nothing typed: in a text mode that is the error screen.
