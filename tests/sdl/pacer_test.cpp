@@ -14,6 +14,13 @@ namespace {
 
 constexpr uint64_t kTicksPerMs = pc::kPitHz / 1000;
 
+// The wall time of `ticks` (below a second), as the pacer reckons it.
+constexpr SdlPacer::Clock::duration wall_of(uint64_t ticks) {
+  return std::chrono::nanoseconds(ticks * 1'000'000'000 / pc::kPitHz);
+}
+// The wall time of `ms` times kTicksPerMs ticks (a little under `ms` milliseconds).
+constexpr SdlPacer::Clock::duration wall_ms(uint64_t ms) { return wall_of(ms * kTicksPerMs); }
+
 void push_user_event(int32_t code) {
   SDL_Event e{};
   e.type = SDL_USEREVENT;
@@ -54,8 +61,9 @@ TEST(SdlPacer, AHandlerEndsTheRunByThrowingFromTheWait) {
   EXPECT_THROW(pacer.wait_until(500 * kTicksPerMs), pc::MachineStop);
 }
 
-// A host whose wall clock moves only while the pacer waits: an event is delivered when the clock
-// reaches its time, and a wait with nothing due moves the clock on by its whole timeout.
+// A host whose wall clock moves only while the pacer sleeps or blocks: an event posted for a
+// time is there to be taken once the clock has reached it; a blocking wait moves the clock on to
+// the next event. Counts the sleeps (the wake-ups of a playing window).
 struct SimulatedHost {
   struct Due {
     SdlPacer::Clock::time_point at;
@@ -63,23 +71,27 @@ struct SimulatedHost {
   };
   SdlPacer::Clock::time_point clock{std::chrono::hours(1)};
   std::vector<Due> due;  // in time order
+  int sleeps = 0;
 
-  void post(std::chrono::milliseconds from_now, int32_t code) { due.push_back({clock + from_now, code}); }
+  void post(std::chrono::microseconds from_now, int32_t code) { due.push_back({clock + from_now, code}); }
+  bool take(SDL_Event& event) {
+    event = SDL_Event{};
+    event.type = SDL_USEREVENT;
+    event.user.code = due.front().code;
+    due.erase(due.begin());
+    return true;
+  }
   SdlPacer::Host seam() {
     return {[this] { return clock; },
-            [this](SDL_Event& event, int timeout_ms) {
-              auto until = clock + std::chrono::milliseconds(timeout_ms);
-              if (due.empty() || (timeout_ms >= 0 && due.front().at > until)) {
-                if (timeout_ms < 0) throw std::logic_error("waits forever with nothing to come");
-                clock = until;
-                return false;
-              }
+            [this](SdlPacer::Clock::time_point deadline) {
+              ++sleeps;
+              clock = std::max(clock, deadline);
+            },
+            [this](SDL_Event& event) { return !due.empty() && due.front().at <= clock && take(event); },
+            [this](SDL_Event& event) {
+              if (due.empty()) throw std::logic_error("waits forever with nothing to come");
               clock = std::max(clock, due.front().at);
-              event = SDL_Event{};
-              event.type = SDL_USEREVENT;
-              event.user.code = due.front().code;
-              due.erase(due.begin());
-              return true;
+              return take(event);
             }};
   }
 };
@@ -96,17 +108,47 @@ TEST(SdlPacer, PausedTimeIsNotMadeUpForAfterwards) {
   self = &pacer;
   pacer.wait_until(0);  // starts the wall clock
   const auto start = host.clock;
-  host.post(milliseconds(0), 1);   // pause
+  host.post(milliseconds(4), 1);   // pause, taken when the sleep ends 10 ms in
   host.post(milliseconds(80), 2);  // resume
   pacer.wait_until(10 * kTicksPerMs);
   EXPECT_FALSE(pacer.paused());
-  EXPECT_EQ(pacer.time_let_go(), milliseconds(80));
-  EXPECT_EQ(host.clock - start, milliseconds(90));  // the 10 ms waited for after the pause
+  EXPECT_EQ(pacer.time_let_go(), milliseconds(80) - wall_ms(10));
+  EXPECT_EQ(host.clock - start, milliseconds(80));
+  EXPECT_EQ(host.sleeps, 1);  // paused, it blocked on the events alone
   // The clock goes on from where it stood: the next 10 ms of virtual time take 10 ms, not
   // nothing (which catching up on the pause would give).
   pacer.wait_until(20 * kTicksPerMs);
-  EXPECT_EQ(host.clock - start, milliseconds(100));
+  EXPECT_EQ(host.clock - start, milliseconds(80) + wall_ms(20) - wall_ms(10));
   EXPECT_EQ(pacer.lag(), SdlPacer::Clock::duration{0});
+}
+
+TEST(SdlPacer, InputIsTakenWithinARetraceOfItsComing) {
+  using std::chrono::microseconds;
+  using std::chrono::milliseconds;
+  SimulatedHost host;
+  std::vector<SdlPacer::Clock::time_point> taken;
+  SdlPacer pacer([&](const SDL_Event&) { taken.push_back(host.clock); }, host.seam());
+  pacer.wait_until(0);
+  const auto start = host.clock;
+  // A sleep up to the next retrace is one wake-up, and what came meanwhile is taken on it.
+  host.post(microseconds(1), 1);
+  pacer.wait_until(14 * kTicksPerMs);
+  EXPECT_EQ(host.sleeps, 1);
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(taken[0] - start, wall_ms(14));
+  // A longer wait (the machine idle between two timer events) is cut into sleeps of a retrace.
+  const std::vector<microseconds> posted = {microseconds(1), microseconds(14'000), microseconds(30'500),
+                                            microseconds(85'900)};
+  for (size_t i = 0; i < posted.size(); ++i) host.post(posted[i], static_cast<int32_t>(i));
+  pacer.wait_until(100 * kTicksPerMs);
+  EXPECT_EQ(host.clock - start, wall_ms(100));
+  EXPECT_EQ(host.sleeps, 1 + 7);  // 86 ms in sleeps of at most 14.268 ms
+  ASSERT_EQ(taken.size(), 1 + posted.size());
+  for (size_t i = 0; i < posted.size(); ++i) {
+    auto delay = taken[1 + i] - (start + wall_ms(14) + posted[i]);
+    EXPECT_GE(delay, SdlPacer::Clock::duration{0}) << i;
+    EXPECT_LE(delay, SdlPacer::kMaxEventDelay) << i;
+  }
 }
 
 TEST(SdlPacer, AMachineFarBehindLetsTheLostTimeGo) {
@@ -119,7 +161,7 @@ TEST(SdlPacer, AMachineFarBehindLetsTheLostTimeGo) {
   EXPECT_GE(pacer.time_let_go(), SdlPacer::kMaxLag);
   const auto start = host.clock;
   pacer.wait_until(10 * kTicksPerMs);  // paced again from now on
-  EXPECT_EQ(host.clock - start, milliseconds(10));
+  EXPECT_EQ(host.clock - start, wall_ms(10) - wall_of(1));
 }
 
 TEST(SdlPacer, BetweenRetracesTheMachineRunsAheadAndSleepsOnceUntilTheNext) {
@@ -136,11 +178,11 @@ TEST(SdlPacer, BetweenRetracesTheMachineRunsAheadAndSleepsOnceUntilTheNext) {
   EXPECT_EQ(host.clock, start);                                             // not one wait
   EXPECT_TRUE(idle_ticks.empty());
   pacer.wait_until(next_retrace);
-  EXPECT_EQ(host.clock - start, milliseconds(14));
+  EXPECT_EQ(host.clock - start, wall_ms(14));
   EXPECT_EQ(idle_ticks, (std::vector<uint64_t>{next_retrace}));
   // Without a later limit, every event is waited for again.
   pacer.wait_until(next_retrace + 5 * kTicksPerMs);
-  EXPECT_EQ(host.clock - start, milliseconds(19));
+  EXPECT_EQ(host.clock - start, wall_ms(19));
   EXPECT_EQ(idle_ticks.size(), 2u);
 }
 

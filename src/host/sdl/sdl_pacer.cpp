@@ -1,14 +1,15 @@
 #include "host/sdl/sdl_pacer.h"
 
+#include <algorithm>
+#include <thread>
+
 namespace host::sdl {
 
 SdlPacer::Host SdlPacer::sdl_host() {
   return {[] { return Clock::now(); },
-          [](SDL_Event& event, int timeout_ms) {
-            if (timeout_ms == 0) return SDL_PollEvent(&event) == 1;
-            if (timeout_ms < 0) return SDL_WaitEvent(&event) == 1;
-            return SDL_WaitEventTimeout(&event, timeout_ms) == 1;
-          }};
+          [](Clock::time_point deadline) { std::this_thread::sleep_until(deadline); },
+          [](SDL_Event& event) { return SDL_PollEvent(&event) == 1; },
+          [](SDL_Event& event) { return SDL_WaitEvent(&event) == 1; }};
 }
 
 void SdlPacer::wait_until(uint64_t tick) {
@@ -32,32 +33,30 @@ void SdlPacer::wait_until(uint64_t tick) {
 
 void SdlPacer::sleep_until(Clock::time_point deadline) {
   for (;;) {
+    // A sleep of one retrace or less is one wake-up, and the events are taken on it, just
+    // before the machine goes on.
+    auto wall = now();
+    if (wall < deadline) host_.sleep_until(std::min(deadline, wall + kMaxEventDelay));
+    poll_events();
     if (paused_) {
       auto paused_for = stay_paused();
       shift_ += paused_for;
       deadline += paused_for;
     }
-    auto wall = now();
-    if (wall >= deadline) break;
-    // Rounded up to SDL's milliseconds: one wake-up, at most a millisecond late (deadlines are
-    // absolute, so lateness does not add up).
-    auto remaining_ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - wall).count();
-    SDL_Event event;
-    if (host_.wait_event(event, static_cast<int>(remaining_ms))) handler_(event);
+    if (now() >= deadline) break;
   }
-  last_poll_ = now();
 }
 
 void SdlPacer::poll_events() {
   SDL_Event event;
-  while (!paused_ && host_.wait_event(event, 0)) handler_(event);
+  while (!paused_ && host_.poll_event(event)) handler_(event);
   last_poll_ = now();
 }
 
 SdlPacer::Clock::duration SdlPacer::stay_paused() {
   auto start = now();
   SDL_Event event;
-  while (paused_ && host_.wait_event(event, -1)) handler_(event);
+  while (paused_ && host_.wait_event(event)) handler_(event);
   return now() - start;
 }
 

@@ -1,8 +1,11 @@
-// Real-time pacing for the window: while the machine waits for the wall clock, the pacer waits
-// for host events (SDL_WaitEventTimeout up to the deadline) and hands each to the front-end, so
-// the process sleeps instead of spinning and input is taken at once. The handler may pause the
-// run (the pacer then blocks until it is resumed, and the paused time is not made up for) or
-// end it by throwing pc::MachineStop.
+// Real-time pacing for the window: while the machine waits for the wall clock, the process
+// sleeps on the clock alone, and on waking takes the host events that came meanwhile (one pump
+// of SDL's queue) and hands each to the front-end; a sleep is cut into pieces of at most a
+// retrace, so input is taken within a retrace. (Waiting on SDL's queue instead, with
+// SDL_WaitEventTimeout, read the X connection three times over per wait: 14 reads, nearly all
+// finding nothing, and a poll, for a sleep of one retrace.) The handler may pause the run (the
+// pacer then blocks on the event queue until it is resumed, with no wake-ups, and the paused
+// time is not made up for) or end it by throwing pc::MachineStop.
 //
 // The machine wakes the process once per retrace, not at every timer event: after a retrace it
 // runs on without waiting up to the next one (at most one retrace ahead of the wall clock), and
@@ -31,17 +34,23 @@ class SdlPacer final : public pc::RealtimePacer {
   static constexpr std::chrono::milliseconds kMaxLag{100};
   // How often host events are still taken while the machine runs behind the wall clock.
   static constexpr std::chrono::milliseconds kBehindPollInterval{5};
+  // The longest sleep without taking host events: input waits at most a retrace.
+  static constexpr std::chrono::microseconds kMaxEventDelay = kRetracePeriod;
 
   // How far ahead of the wall clock the machine may run: one retrace.
   static constexpr std::chrono::microseconds kMaxRunAhead = kRetracePeriod;
 
-  // Where the pacer takes the time and host events from: the steady clock and SDL's event queue
-  // in the window, a simulated host in tests.
+  // Where the pacer takes the time, its sleep and host events from: the steady clock and SDL's
+  // event queue in the window, a simulated host in tests.
   struct Host {
     std::function<Clock::time_point()> now;
-    // Takes the next event, waiting up to `timeout_ms` for one (0: only one already there, -1:
-    // as long as it takes); false when none came.
-    std::function<bool(SDL_Event& event, int timeout_ms)> wait_event;
+    // Sleeps until `deadline`, taking no events.
+    std::function<void(Clock::time_point deadline)> sleep_until;
+    // Takes the next event that came before the call began (SDL_PollEvent: the host's new events
+    // are read once, at the first call after the last one that returned false); false when none.
+    std::function<bool(SDL_Event& event)> poll_event;
+    // Waits as long as it takes for the next event.
+    std::function<bool(SDL_Event& event)> wait_event;
   };
   static Host sdl_host();
 
