@@ -1,11 +1,10 @@
 // Real-time pacing for the window: while the machine waits for the wall clock, the process
 // sleeps on the clock alone, and on waking takes the host events that came meanwhile (one pump
 // of SDL's queue) and hands each to the front-end; a sleep is cut into pieces of at most a
-// retrace, so input is taken within a retrace. (Waiting on SDL's queue instead, with
-// SDL_WaitEventTimeout, read the X connection three times over per wait: 14 reads, nearly all
-// finding nothing, and a poll, for a sleep of one retrace.) The handler may pause the run (the
-// pacer then blocks on the event queue until it is resumed, with no wake-ups, and the paused
-// time is not made up for) or end it by throwing pc::MachineStop.
+// retrace, so input is taken within a retrace. (SDL_WaitEventTimeout pumps SDL's queue three
+// times a wait: with X11, 14 reads of the connection and a poll for each sleep.) The handler may
+// pause the run (the pacer then blocks on the event queue until it is resumed, with no
+// wake-ups, and the paused time is not made up for) or end it by throwing pc::MachineStop.
 //
 // The machine wakes the process once per retrace, not at every timer event: after a retrace it
 // runs on without waiting up to the next one (at most one retrace ahead of the wall clock), and
