@@ -99,7 +99,7 @@ class Presenter {
   int output_w_ = 0, output_h_ = 0;
   SharpScaler scaler_;
   bool have_frame_ = false;
-  bool pending_ = false;  // a changed frame not shown yet
+  bool pending_ = false;                                                   // a changed frame not shown yet
   std::unique_ptr<pc::Frame> last_frame_ = std::make_unique<pc::Frame>();  // the latest frame given
   std::unique_ptr<pc::Frame> incoming_ = std::make_unique<pc::Frame>();
   Image image_;
