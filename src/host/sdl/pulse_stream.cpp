@@ -12,31 +12,19 @@ uint32_t bytes_for_ms(uint32_t rate_hz, uint32_t ms) {
   return static_cast<uint32_t>(uint64_t{rate_hz} * ms / 1000) * kBytesPerFrame;
 }
 
-// Holds the threaded main loop's lock for a scope.
-class Locked {
- public:
-  explicit Locked(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
-  ~Locked() { pa_threaded_mainloop_unlock(loop_); }
-  Locked(const Locked&) = delete;
-  Locked& operator=(const Locked&) = delete;
-
- private:
-  pa_threaded_mainloop* loop_;
-};
-
 }  // namespace
 
 struct PulseStream::Impl {
-  pa_threaded_mainloop* loop = nullptr;
+  pa_mainloop* loop = nullptr;
   pa_context* context = nullptr;
   pa_stream* stream = nullptr;
+  pa_operation* timing_request = nullptr;  // the last update of the timing figures asked for
   uint32_t rate_hz = 0;
   uint32_t last_queued_frames = 0;
-  uint64_t underflows = 0;  // written under the loop's lock
+  uint64_t underflows = 0;
 
   ~Impl() {
-    if (!loop) return;
-    pa_threaded_mainloop_stop(loop);
+    if (timing_request) pa_operation_unref(timing_request);
     if (stream) {
       pa_stream_disconnect(stream);
       pa_stream_unref(stream);
@@ -45,7 +33,15 @@ struct PulseStream::Impl {
       pa_context_disconnect(context);
       pa_context_unref(context);
     }
-    pa_threaded_mainloop_free(loop);
+    if (loop) pa_mainloop_free(loop);
+  }
+
+  // Does what is due without waiting: sends what was written and takes in what the server sent
+  // (its timing figures, the shared memory it is done with). Each round is one poll; a handful
+  // empties what a retrace brings.
+  void pump() {
+    for (int round = 0; round < 16 && pa_mainloop_iterate(loop, 0, nullptr) > 0; ++round) {
+    }
   }
 
   bool failed() const {
@@ -64,25 +60,18 @@ std::unique_ptr<PulseStream> PulseStream::open(uint32_t rate_hz, std::string* er
     if (error) *error = std::string(what) + ": " + pa_strerror(code);
     return nullptr;
   };
-  impl->loop = pa_threaded_mainloop_new();
+  impl->loop = pa_mainloop_new();
   if (!impl->loop) return fail("PulseAudio", PA_ERR_INTERNAL);
-  impl->context = pa_context_new(pa_threaded_mainloop_get_api(impl->loop), "zolk");
+  impl->context = pa_context_new(pa_mainloop_get_api(impl->loop), "zolk");
   if (!impl->context) return fail("PulseAudio", PA_ERR_INTERNAL);
-  auto signal = [](auto*, void* loop) {
-    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
-  };
-  pa_context_set_state_callback(impl->context, signal, impl->loop);
   // No autospawn: without a running server the sound goes through SDL.
   if (pa_context_connect(impl->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
     return fail("PulseAudio server", pa_context_errno(impl->context));
-  if (pa_threaded_mainloop_start(impl->loop) < 0) return fail("PulseAudio", PA_ERR_INTERNAL);
-
-  Locked lock(impl->loop);
   for (;;) {
     const pa_context_state_t state = pa_context_get_state(impl->context);
     if (state == PA_CONTEXT_READY) break;
     if (!PA_CONTEXT_IS_GOOD(state)) return fail("PulseAudio server", pa_context_errno(impl->context));
-    pa_threaded_mainloop_wait(impl->loop);
+    if (pa_mainloop_iterate(impl->loop, 1, nullptr) < 0) return fail("PulseAudio", PA_ERR_INTERNAL);
   }
   pa_sample_spec sample_format{};
   sample_format.format = PA_SAMPLE_S16NE;
@@ -90,7 +79,6 @@ std::unique_ptr<PulseStream> PulseStream::open(uint32_t rate_hz, std::string* er
   sample_format.channels = 2;
   impl->stream = pa_stream_new(impl->context, "Music", &sample_format, nullptr);
   if (!impl->stream) return fail("PulseAudio stream", pa_context_errno(impl->context));
-  pa_stream_set_state_callback(impl->stream, signal, impl->loop);
   pa_stream_set_underflow_callback(
       impl->stream, [](pa_stream*, void* self) { ++static_cast<Impl*>(self)->underflows; }, impl.get());
   // The server splits tlength into the sink's latency, twice minreq and its own queue of the
@@ -105,58 +93,69 @@ std::unique_ptr<PulseStream> PulseStream::open(uint32_t rate_hz, std::string* er
   attr.minreq = bytes_for_ms(rate_hz, kMinreqMs);
   attr.prebuf = bytes_for_ms(rate_hz, 5);
   attr.fragsize = UINT32_MAX;
-  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
-                                                    PA_STREAM_AUTO_TIMING_UPDATE);
+  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE);
   if (pa_stream_connect_playback(impl->stream, nullptr, &attr, flags, nullptr, nullptr) < 0)
     return fail("PulseAudio stream", pa_context_errno(impl->context));
   for (;;) {
     const pa_stream_state_t state = pa_stream_get_state(impl->stream);
     if (state == PA_STREAM_READY) break;
     if (!PA_STREAM_IS_GOOD(state)) return fail("PulseAudio stream", pa_context_errno(impl->context));
-    pa_threaded_mainloop_wait(impl->loop);
+    if (pa_mainloop_iterate(impl->loop, 1, nullptr) < 0) return fail("PulseAudio", PA_ERR_INTERNAL);
   }
   return std::unique_ptr<PulseStream>(new PulseStream(std::move(impl)));
 }
 
 bool PulseStream::write(const int16_t* interleaved, uint32_t frames) {
-  Locked lock(impl_->loop);
   if (impl_->failed()) return false;
   // Never blocks: the server takes more than it asked for, up to maxlength.
-  return pa_stream_write(impl_->stream, interleaved, size_t{frames} * kBytesPerFrame, nullptr, 0,
-                         PA_SEEK_RELATIVE) == 0;
+  const bool queued = pa_stream_write(impl_->stream, interleaved, size_t{frames} * kBytesPerFrame, nullptr, 0,
+                                      PA_SEEK_RELATIVE) == 0;
+  impl_->pump();
+  return queued;
 }
 
 uint32_t PulseStream::queued_frames() const {
-  Locked lock(impl_->loop);
+  impl_->pump();
   if (impl_->failed()) return 0;
-  pa_usec_t usec = 0;
-  int negative = 0;
-  // Interpolated between the server's timing updates; until the first, the last figure.
-  if (pa_stream_get_latency(impl_->stream, &usec, &negative) == 0)
-    impl_->last_queued_frames = negative ? 0 : static_cast<uint32_t>(usec * impl_->rate_hz / 1000000);
+  // The server's last figures (written and read at its time stamp, the sink's latency then; the
+  // write index since kept up by the library), less what the clock says was played since. Taken
+  // as playing even when the figures say the stream had run dry: it plays again as soon as the
+  // next chunk is there, and its start makes the server send fresh figures. Until the first
+  // figures, and while they are invalid, the last result.
+  const pa_timing_info* timing = pa_stream_get_timing_info(impl_->stream);
+  if (timing && !timing->write_index_corrupt && !timing->read_index_corrupt) {
+    const int64_t rate = impl_->rate_hz;
+    const int64_t frames = (timing->write_index - timing->read_index) / kBytesPerFrame +
+        (static_cast<int64_t>(timing->sink_usec) - static_cast<int64_t>(pa_timeval_age(&timing->timestamp))) *
+            rate / 1000000;
+    impl_->last_queued_frames = frames > 0 ? static_cast<uint32_t>(frames) : 0;
+  }
   return impl_->last_queued_frames;
 }
 
 bool PulseStream::started() {
-  Locked lock(impl_->loop);
+  impl_->pump();
   if (impl_->failed()) return false;
   const pa_timing_info* timing = pa_stream_get_timing_info(impl_->stream);
   if (timing && timing->read_index > 0) return true;
-  // Asks for fresh figures, seen at the next call.
-  if (pa_operation* op = pa_stream_update_timing_info(impl_->stream, nullptr, nullptr))
-    pa_operation_unref(op);
+  // Asks for fresh figures, seen at a later call, unless the last answer is still to come.
+  if (impl_->timing_request && pa_operation_get_state(impl_->timing_request) == PA_OPERATION_RUNNING)
+    return false;
+  if (impl_->timing_request) pa_operation_unref(impl_->timing_request);
+  impl_->timing_request = pa_stream_update_timing_info(impl_->stream, nullptr, nullptr);
+  impl_->pump();
   return false;
 }
 
 uint64_t PulseStream::underflows() const {
-  Locked lock(impl_->loop);
+  impl_->pump();
   return impl_->underflows;
 }
 
 void PulseStream::flush() {
-  Locked lock(impl_->loop);
   if (impl_->failed()) return;
   if (pa_operation* op = pa_stream_flush(impl_->stream, nullptr, nullptr)) pa_operation_unref(op);
+  impl_->pump();
 }
 
 }  // namespace host::sdl

@@ -4,6 +4,10 @@
 // server wakes every 6 ms and nothing is left to cover a late machine thread. Here each
 // retrace's chunk goes into the server's own queue, the server's sink renders 12 ms at a time,
 // and the fill before a chunk (written and not yet heard, sink included) is kept near 44 ms.
+// The client library's main loop runs on the machine's thread too, as polls that never wait
+// at each write and each look at the fill: a thread of its own woke for every chunk sent and
+// every block of shared memory the server handed back, 140 times a second, and took nearly 1 %
+// of a core. The fill is the server's last timing figures played on by the clock.
 #pragma once
 
 #include <cstdint>
