@@ -16,7 +16,7 @@ namespace host::sdl {
 // Never made without the PulseAudio client library; declared for the unique_ptr member.
 class PulseStream {
  public:
-  static constexpr uint32_t kSinkLatencyMs = 12;
+  static constexpr uint32_t kSinkLatencyMs = 20;
   bool write(const int16_t*, uint32_t) { return false; }
   uint32_t queued_frames() const { return 0; }
   bool started() { return false; }
@@ -64,11 +64,11 @@ AudioOutput::Levels AudioOutput::levels_for_rate(uint32_t rate_hz) {
 
 AudioOutput::Levels AudioOutput::pulse_levels_for_rate(uint32_t rate_hz) {
   // The server's queue empties evenly and its latency counts the sink's buffer, so the fill
-  // measured is a sample's whole way to the speaker. Kept at 44 ms before a chunk, it covers a
-  // machine thread 30 ms late (the sink holds 12 ms of it already rendered); a chunk is left out
-  // when it would wait more than 51 ms.
+  // measured is a sample's whole way to the speaker. Kept at 52 ms before a chunk, it covers a
+  // machine thread 32 ms late (the sink takes 20 ms at a time, already rendered when it holds
+  // them); a chunk is left out when it would wait more than 58.7 ms.
   const uint32_t sink = frames_for_ms(rate_hz, PulseStream::kSinkLatencyMs);
-  const uint32_t level = frames_for_ms(rate_hz, 44), slack = frames_for_ms(rate_hz, 4);
+  const uint32_t level = frames_for_ms(rate_hz, 52), slack = frames_for_ms(rate_hz, 4);
   return {sink, 0, 0, sink, level, level + slack + frames_for_ms(rate_hz, 17), slack};
 }
 
