@@ -137,11 +137,11 @@ static void slot_prepare(OplCore* core, SamplePass* pass, int i) {
 // the phase, the sign taken from bit 9. The other waveforms go through Nuked's own table.
 static Bit16s sine_output(Bit16u phase, Bit16u envelope) {
   const Bit16u mirror = (Bit16u)(-((phase >> 8) & 1) & 0xff);
-  const Bit16u neg = (Bit16u) - ((phase >> 9) & 1);
+  const Bit16u neg = (Bit16u)(0u - ((phase >> 9) & 1u));  // 0 or 0xffff
   return (Bit16s)(OPL3_EnvelopeCalcExp(logsinrom[(phase & 0xff) ^ mirror] + ((Bit32u)envelope << 3)) ^ neg);
 }
 
-// OPL3_SlotGenerate.
+// OPL3_SlotGenerate, the sine through the path above.
 static void slot_output(OplCore* core, int i) {
   opl3_slot* slot = &core->chip.slot[i];
   const Bit16u phase = (Bit16u)((Bit16u)(slot->pg_phase >> 9) + *slot->mod);
