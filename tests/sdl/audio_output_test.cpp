@@ -8,7 +8,6 @@ namespace host::sdl {
 namespace {
 
 TEST(AudioOutput, TheQueueKeepsTheLatencyBudget) {
-  constexpr double kChunkMs = 14.3;  // one retrace's sound
   for (bool pulse : {false, true}) {
     for (uint32_t rate : {22050u, 44100u, 48000u}) {
       auto levels = pulse ? AudioOutput::pulse_levels_for_rate(rate) : AudioOutput::levels_for_rate(rate);
@@ -25,13 +24,11 @@ TEST(AudioOutput, TheQueueKeepsTheLatencyBudget) {
       // A device buffer (or a sink's) of more than 10 ms, so that a sound server is woken seldom.
       EXPECT_GE(buffer_ms, 10.0) << pulse << " " << rate;
       EXPECT_LE(buffer_ms, 27.0) << pulse << " " << rate;
-      // A retrace's chunk fits on top of the highest fill before it, and the fill a chunk may go in
-      // behind (the bound less the chunk) keeps the way to the speaker under 60 ms even while the
-      // queue is off its level.
-      EXPECT_GE(levels.max_frames * ms, low_ms + slack_ms + levels.uneven_frames * ms + kChunkMs)
+      // A chunk behind the highest fill before it is kept whole, and the longest wait a chunk is
+      // let in with keeps the way to the speaker under 60 ms even while the queue is off its level.
+      EXPECT_GE(levels.max_wait_frames * ms, low_ms + slack_ms + levels.uneven_frames * ms + 0.9)
           << pulse << rate;
-      EXPECT_LT(levels.max_frames * ms - kChunkMs + levels.unseen_frames * ms, 60.0) << pulse << " " << rate;
-      EXPECT_GT(levels.max_frames, levels.target_frames + levels.slack_frames);
+      EXPECT_LT(levels.max_wait_frames * ms + levels.unseen_frames * ms, 60.0) << pulse << " " << rate;
     }
   }
   // An SDL device's buffer is a power of two.
@@ -44,13 +41,18 @@ TEST(AudioOutput, TheFirstSamplesGoInBehindTheCushion) {
   std::string error;
   auto audio = AudioOutput::open(44100, &error);
   ASSERT_TRUE(audio) << error;
-  std::vector<int16_t> chunk(630 * 2, 1000);
-  audio->queue(chunk.data(), 630);
+  // Two retraces' sound made ahead of the wall clock: kept whole behind the cushion.
+  std::vector<int16_t> chunk(1260 * 2, 1000);
+  audio->queue(chunk.data(), 1260, 0);
   const auto& levels = audio->levels();
   // The device may have taken one buffer already.
-  EXPECT_GE(audio->queued_frames() + levels.device_buffer_frames, levels.target_frames + 630);
-  EXPECT_LE(audio->queued_frames(), levels.target_frames + 630);
+  EXPECT_GE(audio->queued_frames() + levels.device_buffer_frames, levels.target_frames + 1260);
+  EXPECT_LE(audio->queued_frames(), levels.target_frames + 1260);
   EXPECT_EQ(audio->refills(), 0u);
+  EXPECT_EQ(audio->frames_dropped(), 0u);
+  // A chunk due already behind that full queue would wait too long: its start is left out.
+  audio->queue(chunk.data(), 630, 630);
+  EXPECT_GT(audio->frames_dropped(), 0u);
   audio.reset();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -61,16 +63,17 @@ TEST(AudioOutput, AChunkOfCatchingUpAfterRunningDryIsKept) {
   auto audio = AudioOutput::open(44100, &error);
   ASSERT_TRUE(audio) << error;
   std::vector<int16_t> chunk(1888 * 2, 1000);
-  audio->queue(chunk.data(), 630);
+  audio->queue(chunk.data(), 630, 0);
   // The machine stalls: the device plays the queue empty.
   for (int i = 0; i < 400 && audio->queued_frames() > 0; ++i) SDL_Delay(5);
   ASSERT_EQ(audio->queued_frames(), 0u);
-  // It catches up with three retraces' sound at once: the cushion goes in front, and the chunk,
-  // which fills part of the gap itself, is not left out for being long.
-  audio->queue(chunk.data(), 1888);
+  // It catches up with three retraces' sound at once, two of them due already: the cushion goes
+  // in front, and the chunk, which fills part of the gap itself, is not left out for being long.
+  audio->queue(chunk.data(), 1888, 1258);
   EXPECT_EQ(audio->refills(), 1u);
   EXPECT_EQ(audio->frames_dropped(), 0u);
-  EXPECT_LE(audio->queued_frames(), audio->levels().max_frames);
+  EXPECT_GT(audio->max_wait_frames(), 0u);
+  EXPECT_LE(audio->max_wait_frames(), audio->levels().max_wait_frames);
   audio.reset();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

@@ -122,7 +122,7 @@ TEST(SdlPacer, PausedTimeIsNotMadeUpForAfterwards) {
   EXPECT_EQ(pacer.lag(), SdlPacer::Clock::duration{0});
 }
 
-TEST(SdlPacer, InputIsTakenWithinARetraceOfItsComing) {
+TEST(SdlPacer, InputIsTakenWithinTwoRetracesOfItsComing) {
   using std::chrono::microseconds;
   using std::chrono::milliseconds;
   SimulatedHost host;
@@ -136,13 +136,13 @@ TEST(SdlPacer, InputIsTakenWithinARetraceOfItsComing) {
   EXPECT_EQ(host.sleeps, 1);
   ASSERT_EQ(taken.size(), 1u);
   EXPECT_EQ(taken[0] - start, wall_ms(14));
-  // A longer wait (the machine idle between two timer events) is cut into sleeps of a retrace.
+  // A longer wait (the machine idle between two timer events) is cut into sleeps of two retraces.
   const std::vector<microseconds> posted = {microseconds(1), microseconds(14'000), microseconds(30'500),
                                             microseconds(85'900)};
   for (size_t i = 0; i < posted.size(); ++i) host.post(posted[i], static_cast<int32_t>(i));
   pacer.wait_until(100 * kTicksPerMs);
   EXPECT_EQ(host.clock - start, wall_ms(100));
-  EXPECT_EQ(host.sleeps, 1 + 7);  // 86 ms in sleeps of at most 14.268 ms
+  EXPECT_EQ(host.sleeps, 1 + 4);  // 86 ms in sleeps of at most 28.536 ms
   ASSERT_EQ(taken.size(), 1 + posted.size());
   for (size_t i = 0; i < posted.size(); ++i) {
     auto delay = taken[1 + i] - (start + wall_ms(14) + posted[i]);
@@ -184,6 +184,27 @@ TEST(SdlPacer, BetweenRetracesTheMachineRunsAheadAndSleepsOnceUntilTheNext) {
   pacer.wait_until(next_retrace + 5 * kTicksPerMs);
   EXPECT_EQ(host.clock - start, wall_ms(19));
   EXPECT_EQ(idle_ticks.size(), 2u);
+}
+
+TEST(SdlPacer, AChangedPictureIsHeldUntilItsRetraceIsDue) {
+  SimulatedHost host;
+  SdlPacer pacer([](const SDL_Event&) {}, host.seam());
+  std::vector<uint64_t> idle_ticks;
+  pacer.set_idle_hook([&](uint64_t tick) { idle_ticks.push_back(tick); });
+  pacer.wait_until(0);
+  const auto start = host.clock;
+  const uint64_t retrace = 14 * kTicksPerMs;
+  // The picture stood still: the machine runs through the next retrace without a wake-up.
+  pacer.run_ahead_until(2 * retrace);
+  pacer.wait_until(retrace);
+  EXPECT_EQ(host.clock, start);
+  // That retrace's picture changed: it waits until the retrace is due, the sound up to it first.
+  pacer.hold_until(retrace);
+  EXPECT_EQ(host.clock - start, wall_ms(14));
+  EXPECT_EQ(idle_ticks, (std::vector<uint64_t>{retrace}));
+  EXPECT_EQ(host.sleeps, 1);
+  pacer.hold_until(retrace);  // due: nothing to wait for
+  EXPECT_EQ(host.sleeps, 1);
 }
 
 }  // namespace

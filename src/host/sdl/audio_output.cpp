@@ -33,7 +33,7 @@ uint32_t frames_for_ms(uint32_t rate_hz, uint32_t ms) {
   return static_cast<uint32_t>(uint64_t{rate_hz} * ms / 1000);
 }
 
-// The sound of one retrace (14.3 ms): what the window queues at a time when on time.
+// The sound of one retrace (14.3 ms).
 uint32_t retrace_frames(uint32_t rate_hz) {
   return static_cast<uint32_t>(uint64_t{rate_hz} * static_cast<uint64_t>(kRetracePeriod.count()) / 1000000);
 }
@@ -59,17 +59,17 @@ AudioOutput::Levels AudioOutput::levels_for_rate(uint32_t rate_hz) {
   // device buffer in the queue and one in the device: under 60 ms. The bound beyond which a chunk
   // is left out keeps that true while the queue is off its level (a device starting late).
   const uint32_t low = frames_for_ms(rate_hz, 9), slack = frames_for_ms(rate_hz, 3);
-  return {buffer, buffer, buffer, 0, buffer + low, buffer + low + slack + frames_for_ms(rate_hz, 15), slack};
+  return {buffer, buffer, buffer, 0, buffer + low, buffer + low + slack + frames_for_ms(rate_hz, 1), slack};
 }
 
 AudioOutput::Levels AudioOutput::pulse_levels_for_rate(uint32_t rate_hz) {
   // The server's queue empties evenly and its latency counts the sink's buffer, so the fill
   // measured is a sample's whole way to the speaker. Kept at 52 ms before a chunk, it covers a
   // machine thread 32 ms late (the sink takes 20 ms at a time, already rendered when it holds
-  // them); a chunk is left out when it would wait more than 58.7 ms.
+  // them); a chunk's start is left out when it would wait more than 59 ms.
   const uint32_t sink = frames_for_ms(rate_hz, PulseStream::kSinkLatencyMs);
   const uint32_t level = frames_for_ms(rate_hz, 52), slack = frames_for_ms(rate_hz, 4);
-  return {sink, 0, 0, sink, level, level + slack + frames_for_ms(rate_hz, 17), slack};
+  return {sink, 0, 0, sink, level, level + slack + frames_for_ms(rate_hz, 3), slack};
 }
 
 AudioOutput::AudioOutput(SDL_AudioDeviceID device, std::unique_ptr<PulseStream> pulse, uint32_t rate_hz,
@@ -153,13 +153,11 @@ void AudioOutput::write_silence(uint32_t frames) {
   write(silence.data(), frames);
 }
 
-void AudioOutput::queue(const int16_t* interleaved, size_t count) {
-  uint32_t frames = static_cast<uint32_t>(count);
+void AudioOutput::queue(const int16_t* interleaved, uint32_t frames, uint32_t late_frames) {
   uint32_t queued = queued_frames();
-  // A chunk longer than a retrace's (the machine catching up after the host stalled it) fills
+  // A chunk that is partly due already (the machine catching up after the host stalled it) fills
   // part of the gap itself.
-  const uint32_t nominal = retrace_frames(rate_hz_);
-  const uint32_t extra = frames > nominal ? frames - nominal : 0;
+  const uint32_t extra = std::min(late_frames, frames);
   if (!started_ || queued <= levels_.dry_frames) {
     // The first samples, after a pause, or the queue ran (or is about to run) dry: the cushion
     // in front again, as far as the chunk does not make up for it; a refill when silence went in.
@@ -173,22 +171,27 @@ void AudioOutput::queue(const int16_t* interleaved, size_t count) {
   }
   if (queued < levels_.target_frames) playing_ = true;
   uint32_t dropped = 0;
-  if (queued + frames > levels_.max_frames) {
-    // The queue has grown (the device plays slower than the wall clock, or has not started): the
-    // chunk's start is left out, as much as goes beyond the bound (all of it when the queue is
-    // there already). What is kept is heard that much sooner after its time: no sample waits
-    // longer than a retrace's chunk queued at the bound would.
-    const uint32_t keep = queued < levels_.max_frames ? std::min(frames, levels_.max_frames - queued) : 0;
-    dropped = frames - keep;
+  const uint32_t wait = queued + extra;  // what the chunk's first sample would wait
+  if (wait > levels_.max_wait_frames) {
+    // The queue has grown (the device plays slower than the wall clock, or has not started), or
+    // the chunk came late: its start is left out, as much as goes beyond the bound (all of it
+    // when the queue is there already). What is kept is heard that much sooner after its time.
+    dropped = std::min(frames, wait - levels_.max_wait_frames);
     frames_dropped_ += dropped;
     if (!playing_) frames_dropped_at_start_ += dropped;
-    if (keep == 0) return;
+    if (dropped == frames) return;
     interleaved += size_t{dropped} * 2;
-    frames = keep;
+    frames -= dropped;
   }
-  if (playing_) max_wait_frames_ = std::max(max_wait_frames_, queued - std::min(queued, dropped));
-  // The fill before a chunk of catching up (after a stall) says nothing of the card's clock.
-  if (extra == 0) window_low_ = std::min(window_low_, queued);
+  if (playing_) {
+    max_wait_frames_ = std::max(max_wait_frames_, wait - dropped);
+    ++chunks_;
+    fill_sum_ += queued;
+    max_fill_frames_ = std::max(max_fill_frames_, queued);
+  }
+  // The fill before a chunk of catching up (after a stall) says nothing of the card's clock; a
+  // chunk on time is late by no more than the machine took to make it.
+  if (extra <= retrace_frames(rate_hz_) / 4) window_low_ = std::min(window_low_, queued);
   window_frames_ += frames;
   if (window_frames_ >= rate_hz_ / 4) {
     // Just before a chunk the queue holds at least the target less its unevenness.

@@ -32,7 +32,8 @@ class AudioOutput {
     uint32_t unseen_frames;         // what a sample waits beyond the fill measured (SDL: the device's buffer)
     uint32_t dry_frames;            // at or below this fill nothing is left but what is playing
     uint32_t target_frames;         // the cushion put in at the start or after running dry
-    uint32_t max_frames;            // beyond this, incoming samples are left out
+    uint32_t max_wait_frames;       // the most a chunk's first sample may wait (the fill in front of it
+                                    // and how late it came); beyond, the chunk's start is left out
     uint32_t slack_frames;          // drift from the level allowed before correcting
   };
   // The levels of an SDL device's queue and of a PulseAudio server's.
@@ -53,8 +54,9 @@ class AudioOutput {
   // be left out meanwhile); false when it did not in that time.
   bool wait_until_playing(std::chrono::milliseconds timeout);
 
-  // Queues `frames` sample frames of interleaved stereo.
-  void queue(const int16_t* interleaved, size_t frames);
+  // Queues `frames` sample frames of interleaved stereo, the first `late_frames` of them due
+  // already (0 when the machine runs ahead of the wall clock; after a stall, what it catches up).
+  void queue(const int16_t* interleaved, uint32_t frames, uint32_t late_frames);
   void set_paused(bool paused);
 
   uint32_t rate_hz() const { return rate_hz_; }
@@ -70,9 +72,15 @@ class AudioOutput {
   uint64_t frames_dropped() const { return frames_dropped_; }
   // With a PulseAudio stream, the times the server found it empty (a pause counts one).
   uint64_t server_underflows() const;
-  // The most frames a queued chunk found in front of it (less what was left out of its start),
-  // once playing: with the unseen frames, the longest way of a sample to the speaker.
+  // The most frames a queued chunk's first sample waited (the fill in front of it and how late
+  // it came, less what was left out of its start), once playing: with the unseen frames, the
+  // longest way of a sample to the speaker.
   uint32_t max_wait_frames() const { return max_wait_frames_; }
+  // The fill in front of the chunks queued since playing, on average and at most.
+  double mean_fill_frames() const {
+    return chunks_ ? static_cast<double>(fill_sum_) / static_cast<double>(chunks_) : 0;
+  }
+  uint32_t max_fill_frames() const { return max_fill_frames_; }
   // Of those, the frames left out before the device started playing.
   uint64_t frames_dropped_at_start() const { return frames_dropped_at_start_; }
   // Frames left out (negative: doubled) to follow the sound card's clock.
@@ -94,6 +102,8 @@ class AudioOutput {
   uint64_t frames_dropped_ = 0;
   uint64_t frames_dropped_at_start_ = 0;
   uint32_t max_wait_frames_ = 0;
+  uint64_t chunks_ = 0, fill_sum_ = 0;
+  uint32_t max_fill_frames_ = 0;
   int64_t frames_adjusted_ = 0;
   int drift_ = 0;                     // +1 leave frames out, -1 double frames, 0 neither
   uint32_t window_frames_ = 0;        // frames queued in the current quarter second

@@ -128,12 +128,20 @@ void Presenter::show(const pc::Frame& frame, Clock::time_point now) {
 }
 
 void Presenter::show_incoming(Clock::time_point now) {
+  if (take_incoming()) show_waiting(now);
+}
+
+bool Presenter::take_incoming() {
   if (!have_frame_ || !same_picture(*incoming_, *last_frame_)) {
     std::swap(last_frame_, incoming_);
     have_frame_ = true;
     image_current_ = false;
     pending_ = true;
   }
+  return pending_;
+}
+
+void Presenter::show_waiting(Clock::time_point now) {
   if (!pending_) return;
   if (refresh_interval_.count()) {
     // Due times advance by the display's interval, with half a retrace to spare, so that 70 frames

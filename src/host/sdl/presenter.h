@@ -52,6 +52,10 @@ class Presenter {
   // shown by show_incoming(). A changed frame trades places with the one kept.
   pc::Frame& incoming() { return *incoming_; }
   void show_incoming(Clock::time_point now = Clock::now());
+  // show_incoming() in two steps, for a caller that waits before showing: takes the incoming
+  // frame (true when a changed frame waits to be shown), then shows it once the display can.
+  bool take_incoming();
+  void show_waiting(Clock::time_point now = Clock::now());
   // Draws and shows the whole window again (after a resize or an expose).
   void redraw();
   // What the window shows now, as 0x00RRGGBB at its size in pixels.

@@ -26,7 +26,7 @@ uint64_t RunStats::thread_wakeups() {
   return static_cast<uint64_t>(usage.ru_nvcsw);
 }
 
-void RunStats::retrace(uint64_t number, uint32_t queued_audio_frames) {
+void RunStats::retrace(uint64_t number) {
   if (number < kSkippedRetraces) return;
   auto now = Clock::now();
   if (!started_) {
@@ -38,11 +38,6 @@ void RunStats::retrace(uint64_t number, uint32_t queued_audio_frames) {
   }
   last_retrace_ = number;
   last_wall_ = now;
-  if (queued_audio_frames) {
-    ++queue_samples_;
-    queue_sum_frames_ += queued_audio_frames;
-    queue_max_frames_ = std::max(queue_max_frames_, queued_audio_frames);
-  }
 }
 
 std::string RunStats::report(const Extras& extras) const {
@@ -73,21 +68,19 @@ std::string RunStats::report(const Extras& extras) const {
     if (std::string_view(extras.audio_path) == "PulseAudio")
       std::snprintf(underflows, sizeof underflows, " (the server counted %llu underflows)",
                     static_cast<unsigned long long>(extras.server_underflows));
-    const double mean_ms =
-        queue_samples_ ? queue_sum_frames_ / static_cast<double>(queue_samples_) * ms_per_frame : 0;
-    len = std::snprintf(buf, sizeof buf,
-                        "zolk: audio queue (%s) at retraces: mean %.1f ms, max %.1f ms; %s %.1f ms "
-                        "(a sample's way to the speaker at most %.1f ms); "
-                        "%llu refills%s, %llu frames left out (%llu before the device started), "
-                        "%lld frames left out (-: doubled) to follow the card\n",
-                        extras.audio_path, mean_ms, queue_max_frames_ * ms_per_frame,
-                        extras.unseen_frames ? "device buffer" : "sink latency",
-                        extras.device_buffer_frames * ms_per_frame,
-                        (extras.max_wait_frames + extras.unseen_frames) * ms_per_frame,
-                        static_cast<unsigned long long>(extras.refills), underflows,
-                        static_cast<unsigned long long>(extras.frames_dropped),
-                        static_cast<unsigned long long>(extras.frames_dropped_at_start),
-                        static_cast<long long>(extras.frames_adjusted));
+    len = std::snprintf(
+        buf, sizeof buf,
+        "zolk: audio queue (%s) before each chunk: mean %.1f ms, max %.1f ms; %s %.1f ms "
+        "(a sample's way to the speaker at most %.1f ms); "
+        "%llu refills%s, %llu frames left out (%llu before the device started), "
+        "%lld frames left out (-: doubled) to follow the card\n",
+        extras.audio_path, extras.mean_fill_frames * ms_per_frame, extras.max_fill_frames * ms_per_frame,
+        extras.unseen_frames ? "device buffer" : "sink latency", extras.device_buffer_frames * ms_per_frame,
+        (extras.max_wait_frames + extras.unseen_frames) * ms_per_frame,
+        static_cast<unsigned long long>(extras.refills), underflows,
+        static_cast<unsigned long long>(extras.frames_dropped),
+        static_cast<unsigned long long>(extras.frames_dropped_at_start),
+        static_cast<long long>(extras.frames_adjusted));
     out.append(buf, static_cast<size_t>(std::max(len, 0)));
   }
   return out;

@@ -16,8 +16,8 @@ class RunStats {
   // drawing) makes the first retraces late.
   static constexpr uint64_t kSkippedRetraces = 70;
 
-  // Called at every retrace start with its number and the audio queue's fill in frames.
-  void retrace(uint64_t number, uint32_t queued_audio_frames);
+  // Called at every retrace start with its number.
+  void retrace(uint64_t number);
 
   struct Extras {
     Clock::duration time_let_go{0};  // pauses and stalls the pacer did not make up for
@@ -29,7 +29,9 @@ class RunStats {
     uint32_t unseen_frames = 0;  // what a sample waits beyond the queue's fill
     uint64_t refills = 0, frames_dropped = 0, frames_dropped_at_start = 0;
     uint64_t server_underflows = 0;  // PulseAudio's count of the stream found empty
-    uint32_t max_wait_frames = 0;    // the most a queued chunk found in front of it
+    uint32_t max_wait_frames = 0;    // the most a queued chunk's first sample waited
+    double mean_fill_frames = 0;     // the fill in front of each chunk queued, on average
+    uint32_t max_fill_frames = 0;    // and at most
     int64_t frames_adjusted = 0;
   };
   std::string report(const Extras& extras) const;
@@ -44,9 +46,6 @@ class RunStats {
   Clock::time_point first_wall_{}, last_wall_{};
   double first_cpu_s_ = 0;
   uint64_t first_wakeups_ = 0;
-  uint64_t queue_samples_ = 0;
-  double queue_sum_frames_ = 0;
-  uint32_t queue_max_frames_ = 0;
 };
 
 }  // namespace host::sdl

@@ -13,7 +13,7 @@ SdlPacer::Host SdlPacer::sdl_host() {
 }
 
 void SdlPacer::wait_until(uint64_t tick) {
-  auto deadline = deadline_of(tick) + shift_;
+  auto deadline = due(tick);
   auto wall = now();
   if (deadline > wall) {
     lag_ = Clock::duration{0};
@@ -31,9 +31,16 @@ void SdlPacer::wait_until(uint64_t tick) {
   if (paused_) shift_ += stay_paused();
 }
 
+void SdlPacer::hold_until(uint64_t tick) {
+  auto deadline = due(tick);
+  if (deadline <= now()) return;
+  if (idle_hook_) idle_hook_(tick);
+  sleep_until(deadline);
+}
+
 void SdlPacer::sleep_until(Clock::time_point deadline) {
   for (;;) {
-    // A sleep of one retrace or less is one wake-up, and the events are taken on it, just
+    // A sleep of kMaxEventDelay or less is one wake-up, and the events are taken on it, just
     // before the machine goes on.
     auto wall = now();
     if (wall < deadline) host_.sleep_until(std::min(deadline, wall + kMaxEventDelay));

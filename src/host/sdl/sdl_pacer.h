@@ -1,15 +1,17 @@
 // Real-time pacing for the window: while the machine waits for the wall clock, the process
 // sleeps on the clock alone, and on waking takes the host events that came meanwhile (one pump
-// of SDL's queue) and hands each to the front-end; a sleep is cut into pieces of at most a
-// retrace, so input is taken within a retrace. (SDL_WaitEventTimeout pumps SDL's queue three
+// of SDL's queue) and hands each to the front-end; a sleep is cut into pieces of at most two
+// retraces, so input is taken within two retraces. (SDL_WaitEventTimeout pumps SDL's queue three
 // times a wait: with X11, 14 reads of the connection and a poll for each sleep.) The handler may
 // pause the run (the pacer then blocks on the event queue until it is resumed, with no
 // wake-ups, and the paused time is not made up for) or end it by throwing pc::MachineStop.
 //
-// The machine wakes the process once per retrace, not at every timer event: after a retrace it
-// runs on without waiting up to the next one (at most one retrace ahead of the wall clock), and
-// then sleeps until that retrace is due, so the picture is shown on time. Before each sleep the
-// idle hook runs with the tick slept until (the window queues the sound up to it in one piece).
+// The machine wakes the process at most once per retrace, not at every timer event: after a
+// retrace it runs on without waiting up to the limit the front-end sets (the next retrace, or
+// the one after it while the picture stands still; at most two retraces ahead of the wall
+// clock), and then sleeps until that is due. A picture that changed is held until its retrace
+// is due, so it is shown on time. Before each sleep the idle hook runs with the tick slept until
+// (the window queues the sound up to it in one piece).
 #pragma once
 
 #include <SDL.h>
@@ -33,11 +35,11 @@ class SdlPacer final : public pc::RealtimePacer {
   static constexpr std::chrono::milliseconds kMaxLag{100};
   // How often host events are still taken while the machine runs behind the wall clock.
   static constexpr std::chrono::milliseconds kBehindPollInterval{5};
-  // The longest sleep without taking host events: input waits at most a retrace.
-  static constexpr std::chrono::microseconds kMaxEventDelay = kRetracePeriod;
-
-  // How far ahead of the wall clock the machine may run: one retrace.
-  static constexpr std::chrono::microseconds kMaxRunAhead = kRetracePeriod;
+  // How far ahead of the wall clock the machine may run: two retraces.
+  static constexpr std::chrono::microseconds kMaxRunAhead = 2 * kRetracePeriod;
+  // The longest sleep without taking host events: input waits at most two retraces (one while
+  // the picture changes, as the machine then sleeps every retrace).
+  static constexpr std::chrono::microseconds kMaxEventDelay = kMaxRunAhead;
 
   // Where the pacer takes the time, its sleep and host events from: the steady clock and SDL's
   // event queue in the window, a simulated host in tests.
@@ -58,8 +60,13 @@ class SdlPacer final : public pc::RealtimePacer {
 
   void wait_until(uint64_t tick) override;
 
-  // Lets the machine run without waiting until `tick` (the next retrace), as far as kMaxRunAhead.
+  // Lets the machine run without waiting until `tick` (a coming retrace), as far as kMaxRunAhead.
   void run_ahead_until(uint64_t tick) { run_ahead_limit_ = tick; }
+  // Sleeps until `tick` is due however far ahead the machine may run (to show a picture on time);
+  // the idle hook runs first, as before any sleep.
+  void hold_until(uint64_t tick);
+  // The wall time at which `tick` is due.
+  Clock::time_point due(uint64_t tick) { return deadline_of(tick) + shift_; }
   // Runs before each sleep until `tick`, when nothing happens in the machine before it.
   using IdleHook = std::function<void(uint64_t tick)>;
   void set_idle_hook(IdleHook hook) { idle_hook_ = std::move(hook); }

@@ -3,6 +3,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -54,7 +56,7 @@ class WindowRun {
       // Before the machine sleeps, the sound up to its wake-up goes to the device in one piece.
       pacer_.set_idle_hook([this, mixer](uint64_t tick) {
         mixer->render_until(tick);
-        flush_audio();
+        flush_audio(tick);
       });
     }
     machine_.device<pc::BiosKeyboard>().set_empty_wait_listener([this] { on_key_wait(); });
@@ -84,6 +86,8 @@ class WindowRun {
       extras.frames_dropped = audio_->frames_dropped();
       extras.frames_dropped_at_start = audio_->frames_dropped_at_start();
       extras.max_wait_frames = audio_->max_wait_frames();
+      extras.mean_fill_frames = audio_->mean_fill_frames();
+      extras.max_fill_frames = audio_->max_fill_frames();
       extras.frames_adjusted = audio_->frames_adjusted();
     }
     std::fprintf(stderr, "%s", stats_.report(extras).c_str());
@@ -98,7 +102,9 @@ class WindowRun {
   }
 
  private:
-  void flush_audio() {
+  // Queues the sound up to `tick`, with how much of it is due already (none when the machine
+  // ran ahead of the wall clock; after a stall, what it is catching up on).
+  void flush_audio(uint64_t tick) {
     if (pending_audio_.empty()) return;
     if (!audio_started_) {
       // The machine's start, up to the pacer's first sleep, ran ahead of the wall clock (its time
@@ -108,23 +114,38 @@ class WindowRun {
       return;
     }
     apply_volume(pending_audio_.data(), pending_audio_.size(), volume_);
-    audio_->queue(pending_audio_.data(), pending_audio_.size() / 2);
+    const auto frames = static_cast<uint32_t>(pending_audio_.size() / 2);
+    const auto ahead =
+        std::chrono::duration_cast<std::chrono::microseconds>(pacer_.due(tick) - SdlPacer::Clock::now());
+    const auto ahead_frames =
+        static_cast<uint64_t>(std::max<int64_t>(ahead.count(), 0)) * audio_->rate_hz() / 1000000;
+    audio_->queue(pending_audio_.data(), frames,
+                  frames > ahead_frames ? frames - static_cast<uint32_t>(ahead_frames) : 0);
     pending_audio_.clear();
   }
 
   void on_retrace(const pc::Vga& vga) {
     if (end_signal()) throw pc::MachineStop{"signal"};
-    pacer_.run_ahead_until(pc::Vga::retrace_start_tick(vga.retrace_count() + 1));
-    stats_.retrace(vga.retrace_count(), audio_ && audio_->playing() ? audio_->queued_frames() : 0);
+    stats_.retrace(vga.retrace_count());
     input_.on_retrace(vga.retrace_count());
     if (note_until_ && Presenter::Clock::now() >= *note_until_) {
       note_until_.reset();
       update_title();
     }
-    // The latest finished frame; a machine running behind the wall clock skips the drawing.
-    if (pacer_.lag() > kRetracePeriod) return;  // no frame until caught up to within a retrace
-    vga.snapshot_into(presenter_.incoming());
-    presenter_.show_incoming();
+    // The latest finished frame, shown when its retrace is due; a machine running behind the
+    // wall clock skips the drawing until caught up to within a retrace.
+    bool showing = false;
+    if (pacer_.lag() <= kRetracePeriod) {
+      vga.snapshot_into(presenter_.incoming());
+      showing = presenter_.take_incoming();
+      if (showing) {
+        pacer_.hold_until(machine_.clock().now());
+        presenter_.show_waiting();
+      }
+    }
+    // While the picture stands still the machine runs on to the retrace after next, so that the
+    // process wakes half as often; while it changes, it wakes for every retrace.
+    pacer_.run_ahead_until(pc::Vga::retrace_start_tick(vga.retrace_count() + (showing ? 1 : 2)));
   }
 
   // A blocking key read with nothing typed: in a text mode that is the error screen.
