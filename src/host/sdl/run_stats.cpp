@@ -26,8 +26,8 @@ uint64_t RunStats::thread_wakeups() {
   return static_cast<uint64_t>(usage.ru_nvcsw);
 }
 
-void RunStats::retrace(uint64_t number) {
-  if (number < kSkippedRetraces) return;
+void RunStats::retrace(uint64_t number, bool ahead) {
+  if (number < kSkippedRetraces || ahead) return;
   auto now = Clock::now();
   if (!started_) {
     started_ = true;

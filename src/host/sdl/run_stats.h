@@ -16,8 +16,10 @@ class RunStats {
   // drawing) makes the first retraces late.
   static constexpr uint64_t kSkippedRetraces = 70;
 
-  // Called at every retrace start with its number.
-  void retrace(uint64_t number);
+  // Called at every retrace start with its number; `ahead` when the machine reached it before
+  // the wall clock did (running ahead while the picture stands still): only retraces reached on
+  // time say when they happened.
+  void retrace(uint64_t number, bool ahead);
 
   struct Extras {
     Clock::duration time_let_go{0};  // pauses and stalls the pacer did not make up for
