@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/sdl/audio_output.h"
+
 extern char** environ;
 
 namespace host::sdl {
@@ -153,6 +155,25 @@ TEST_F(PulseStreamTest, TheFillIsWhatWasWrittenLessWhatTheServerPlayedSince) {
   const double since_ms = std::chrono::duration<double, std::milli>(s2.at - t2).count();
   EXPECT_GT(ms_of(s2.frames), ms_of(again) - since_ms - 8.0 - s2.span_ms);
   EXPECT_LT(ms_of(s2.frames), ms_of(again) - since_ms + PulseStream::kSinkLatencyMs + 8.0 + s2.span_ms);
+}
+
+TEST_F(PulseStreamTest, AStreamPlayingIsKeptAtTheCushionUntilTheFirstSamples) {
+  std::string error;
+  SDL_setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+  auto audio = AudioOutput::open(kRateHz, &error);
+  SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_TRUE(audio) << error;
+  ASSERT_STREQ(audio->path_name(), "PulseAudio");
+  ASSERT_TRUE(audio->wait_until_playing(std::chrono::seconds(5)));
+  // The program's start (a full-screen window's first frame) may outlast the silence the stream
+  // started on: once it plays, the queue holds the whole cushion, and again when asked before
+  // the first samples.
+  const double cushion_ms = ms_of(audio->levels().target_frames);
+  EXPECT_GT(ms_of(audio->queued_frames()), cushion_ms - 5.0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  audio->keep_fed();
+  EXPECT_GT(ms_of(audio->queued_frames()), cushion_ms - 5.0);
+  EXPECT_EQ(audio->server_underflows(), 0u);
 }
 
 }  // namespace

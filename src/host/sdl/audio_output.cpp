@@ -110,7 +110,7 @@ std::unique_ptr<AudioOutput> AudioOutput::open(uint32_t rate_hz, std::string* er
   }
   // The device starts on silence, so that it is already taking samples when the first come: an
   // SDL device the cushion (its queue is seen to take a buffer), a server stream a little more
-  // than it starts on (it says when it has read; the cushion comes with the first chunk).
+  // than it starts on (it says when it has read; then keep_fed() tops it up to the cushion).
   out->write_silence(out->pulse_ ? frames_for_ms(rate_hz, 30) : out->levels_.target_frames);
   out->primed_frames_ = out->queued_frames();
   return out;
@@ -136,7 +136,14 @@ bool AudioOutput::wait_until_playing(std::chrono::milliseconds timeout) {
     else if (std::chrono::steady_clock::now() >= until) return false;
     else SDL_Delay(2);
   }
+  keep_fed();
   return true;
+}
+
+void AudioOutput::keep_fed() {
+  if (started_) return;
+  const uint32_t queued = queued_frames();
+  if (queued < levels_.target_frames) write_silence(levels_.target_frames - queued);
 }
 
 uint32_t AudioOutput::queued_frames() const {

@@ -111,6 +111,7 @@ class WindowRun {
       // starts at its first wait): queued, it would stand in front of everything after it.
       audio_started_ = true;
       pending_audio_.clear();
+      audio_->keep_fed();
       return;
     }
     apply_volume(pending_audio_.data(), pending_audio_.size(), volume_);
