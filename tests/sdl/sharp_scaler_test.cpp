@@ -148,5 +148,42 @@ TEST(SharpScaler, OnlyTheChangedAreasKeepThePictureAsIfScaledAfresh) {
   }
 }
 
+// Any part of the output written alone (starting or ending on a seam, a seam whose source rows are
+// written in another call, a few columns) gets the pixels of the whole picture scaled at once, and
+// nothing outside it is touched: the window's surface and texture are written only where they are
+// sent or locked.
+TEST(SharpScaler, AnyAreaWrittenAloneMatchesTheWholeAndStaysInside) {
+  std::mt19937 rng(11);
+  pc::Frame f;
+  f.text = false;
+  f.mode = 0x13;
+  for (auto& b : f.pixels) b = static_cast<uint8_t>(rng());
+  for (auto& c : f.dac) c = static_cast<uint8_t>(rng() & 63);
+  constexpr uint32_t kUntouched = 0xFF000000;  // no scaled pixel has a top byte
+  for (auto [w, h] : {std::pair{1440, 1080}, {320, 240}, {347, 251}, {933, 700}}) {
+    SharpScaler scaler;
+    std::vector<uint32_t> whole(static_cast<size_t>(w) * h);
+    scaler.write_rows(scaler.update(f, w, h), whole.data(), w);
+    const int pitch = w + 3;
+    std::vector<uint32_t> canvas(static_cast<size_t>(pitch) * (h + 2));
+    for (int i = 0; i < 60; ++i) {
+      const int y = static_cast<int>(rng() % static_cast<unsigned>(h));
+      const int x = i % 3 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(w));
+      const Rect area{x, y, i % 3 ? w : 1 + static_cast<int>(rng() % static_cast<unsigned>(w - x)),
+                      1 + static_cast<int>(rng() % static_cast<unsigned>(std::min(h - y, 1 + i % 9)))};
+      std::fill(canvas.begin(), canvas.end(), kUntouched);
+      std::vector<uint32_t> want = canvas;
+      for (int oy = area.y; oy < area.y + area.h; ++oy)
+        std::copy_n(&whole[static_cast<size_t>(oy) * w + area.x], area.w,
+                    &want[static_cast<size_t>(oy + 1) * pitch + area.x + 1]);
+      scaler.write_area(area, &canvas[static_cast<size_t>(area.y + 1) * pitch + area.x + 1], pitch);
+      auto wrong = std::mismatch(canvas.begin(), canvas.end(), want.begin()).first - canvas.begin();
+      ASSERT_EQ(wrong, static_cast<ptrdiff_t>(canvas.size()))
+          << w << "x" << h << ", area " << area.x << "," << area.y << " " << area.w << "x" << area.h
+          << ": wrong at " << wrong % pitch - 1 << "," << wrong / pitch - 1;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace host::sdl
