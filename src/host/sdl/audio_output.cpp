@@ -141,7 +141,8 @@ bool AudioOutput::wait_until_playing(std::chrono::milliseconds timeout) {
 }
 
 void AudioOutput::keep_fed() {
-  if (started_) return;
+  // An SDL device plays silence by itself when its queue is empty; a server counts running dry.
+  if (started_ || !pulse_) return;
   const uint32_t queued = queued_frames();
   if (queued < levels_.target_frames) write_silence(levels_.target_frames - queued);
 }

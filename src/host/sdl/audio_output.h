@@ -53,9 +53,9 @@ class AudioOutput {
   // server may hold a new stream back for a second or two, and the program's first sounds would
   // be left out meanwhile); false when it did not in that time.
   bool wait_until_playing(std::chrono::milliseconds timeout);
-  // Until the first samples come: tops the queue up to the cushion with silence, so that a device
-  // already playing does not run dry while the program starts (a full-screen window's first frame
-  // alone can take 30 ms).
+  // Until the first samples come: tops a server stream up to the cushion with silence, so that
+  // it does not run dry while the program starts (a full-screen window's first frame alone can
+  // take 30 ms).
   void keep_fed();
 
   // Queues `frames` sample frames of interleaved stereo, the first `late_frames` of them due
