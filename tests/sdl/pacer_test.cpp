@@ -8,6 +8,7 @@
 
 #include "pc/bus.h"
 #include "pc/clock.h"
+#include "pc/vga.h"
 
 namespace host::sdl {
 namespace {
@@ -205,6 +206,29 @@ TEST(SdlPacer, AChangedPictureIsHeldUntilItsRetraceIsDue) {
   EXPECT_EQ(host.sleeps, 1);
   pacer.hold_until(retrace);  // due: nothing to wait for
   EXPECT_EQ(host.sleeps, 1);
+}
+
+TEST(SdlPacer, AStillPictureLetsTheMachineRunTwoRetracesAheadAndNoFurther) {
+  SimulatedHost host;
+  SdlPacer pacer([](const SDL_Event&) {}, host.seam());
+  const auto retrace = [](uint64_t n) { return pc::Vga::retrace_start_tick(n); };
+  pacer.wait_until(retrace(0));
+  const auto start = host.clock;
+  // On time at retrace 0, the picture still: on through retrace 1 without a wake-up.
+  pacer.after_retrace(retrace(0), retrace(1), retrace(2), false);
+  pacer.wait_until(retrace(1));
+  EXPECT_EQ(host.sleeps, 0);
+  // Retrace 1, reached ahead, still: on only to retrace 2, which is slept for though the
+  // machine's work took the wall clock on a little.
+  pacer.after_retrace(retrace(1), retrace(2), retrace(3), false);
+  host.clock += std::chrono::milliseconds(1);
+  pacer.wait_until(retrace(2));
+  EXPECT_EQ(host.sleeps, 1);
+  EXPECT_EQ(host.clock - start, wall_of(retrace(2) - retrace(0)));
+  // On time at retrace 2, the picture changed: the next retrace is slept for.
+  pacer.after_retrace(retrace(2), retrace(3), retrace(4), true);
+  pacer.wait_until(retrace(3));
+  EXPECT_EQ(host.sleeps, 2);
 }
 
 }  // namespace

@@ -62,6 +62,13 @@ class SdlPacer final : public pc::RealtimePacer {
 
   // Lets the machine run without waiting until `tick` (a coming retrace), as far as kMaxRunAhead.
   void run_ahead_until(uint64_t tick) { run_ahead_limit_ = tick; }
+  // After the retrace at `tick`, with the next two starting at `next` and `after_next`: the
+  // machine runs on to `after_next` when the picture stands still (`showing` false), else to
+  // `next`. The two retraces count from one reached on time: from one reached ahead of the wall
+  // clock, only to the next.
+  void after_retrace(uint64_t tick, uint64_t next, uint64_t after_next, bool showing) {
+    run_ahead_until(showing || due(tick) > now() ? next : after_next);
+  }
   // Sleeps until `tick` is due however far ahead the machine may run (to show a picture on time);
   // the idle hook runs first, as before any sleep.
   void hold_until(uint64_t tick);

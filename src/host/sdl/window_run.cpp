@@ -127,8 +127,7 @@ class WindowRun {
 
   void on_retrace(const pc::Vga& vga) {
     if (end_signal()) throw pc::MachineStop{"signal"};
-    const bool ahead = pacer_.due(machine_.clock().now()) > SdlPacer::Clock::now();
-    stats_.retrace(vga.retrace_count(), ahead);
+    stats_.retrace(vga.retrace_count(), pacer_.due(machine_.clock().now()) > SdlPacer::Clock::now());
     input_.on_retrace(vga.retrace_count());
     if (note_until_ && Presenter::Clock::now() >= *note_until_) {
       note_until_.reset();
@@ -146,9 +145,10 @@ class WindowRun {
       }
     }
     // While the picture stands still the machine runs on to the retrace after next, so that the
-    // process wakes half as often; while it changes, it wakes for every retrace. The two are
-    // counted from a retrace reached on time: from one reached ahead, only to the next.
-    pacer_.run_ahead_until(pc::Vga::retrace_start_tick(vga.retrace_count() + (showing || ahead ? 1 : 2)));
+    // process wakes half as often; while it changes, it wakes for every retrace.
+    const uint64_t count = vga.retrace_count();
+    pacer_.after_retrace(machine_.clock().now(), pc::Vga::retrace_start_tick(count + 1),
+                         pc::Vga::retrace_start_tick(count + 2), showing);
   }
 
   // A blocking key read with nothing typed: in a text mode that is the error screen.
