@@ -53,11 +53,12 @@ AudioOutput::Levels AudioOutput::levels_for_rate(uint32_t rate_hz) {
   // server wakes about 45 times a second, not 170.
   uint32_t buffer = 64;
   while (buffer * 3 <= frames_for_ms(rate_hz, 40)) buffer *= 2;
-  // The window queues one retrace's samples (14.3 ms) at a time and the device takes a buffer at
-  // a time, so the fill just before the machine's next chunk wanders over one device buffer: the
-  // lowest of it is kept a few milliseconds above empty. A sample then waits at most that, one
-  // device buffer in the queue and one in the device: under 60 ms. The bound beyond which a chunk
-  // is left out keeps that true while the queue is off its level (a device starting late).
+  // The window queues one or two retraces' samples (14.3 or 28.5 ms) at a time and the device
+  // takes a buffer at a time, so the fill just before the machine's next chunk wanders over one
+  // device buffer: the lowest of it is kept a few milliseconds above empty. A sample then waits
+  // at most that, one device buffer in the queue and one in the device: under 60 ms. The bound
+  // beyond which a chunk is left out keeps that true while the queue is off its level (a device
+  // starting late).
   const uint32_t low = frames_for_ms(rate_hz, 9), slack = frames_for_ms(rate_hz, 3);
   return {buffer, buffer, buffer, 0, buffer + low, buffer + low + slack + frames_for_ms(rate_hz, 1), slack};
 }
