@@ -67,8 +67,10 @@ class SdlPacer final : public pc::RealtimePacer {
   // `next`. The two retraces count from one reached on time: from one reached ahead of the wall
   // clock, only to the next.
   void after_retrace(uint64_t tick, uint64_t next, uint64_t after_next, bool showing) {
-    run_ahead_until(showing || due(tick) > now() ? next : after_next);
+    run_ahead_until(showing || reached_ahead(tick) ? next : after_next);
   }
+  // True when the machine is at `tick` before the wall clock is (it ran ahead).
+  bool reached_ahead(uint64_t tick) { return due(tick) > now(); }
   // Sleeps until `tick` is due however far ahead the machine may run (to show a picture on time);
   // the idle hook runs first, as before any sleep.
   void hold_until(uint64_t tick);

@@ -127,7 +127,7 @@ class WindowRun {
 
   void on_retrace(const pc::Vga& vga) {
     if (end_signal()) throw pc::MachineStop{"signal"};
-    stats_.retrace(vga.retrace_count(), pacer_.due(machine_.clock().now()) > SdlPacer::Clock::now());
+    stats_.retrace(vga.retrace_count(), pacer_.reached_ahead(machine_.clock().now()));
     input_.on_retrace(vga.retrace_count());
     if (note_until_ && Presenter::Clock::now() >= *note_until_) {
       note_until_.reset();
