@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Lands the current worktree's branch on main: rebases it onto main, builds the dev preset
+# (warnings are errors, benchmarks too), runs every test, then fast-forwards main to it.
+# One landing at a time (a lock beside the repository), so main only ever moves to a tested
+# commit. Run from a worktree made with `git worktree add ../wt/NAME -b NAME main`.
+#
+#   scripts/land.sh [--web]     (--web also builds the page and runs the browser tests)
+set -euo pipefail
+case "${1:-}" in
+  -h|--help) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  --web|"") ;;
+  *) echo "land.sh: unknown option $1 (try --help)" >&2; exit 64 ;;
+esac
+cd "$(git rev-parse --show-toplevel)"
+branch=$(git symbolic-ref --short HEAD)
+if [ "$branch" = main ]; then
+  echo "land.sh: run it on a worktree's own branch, not on main" >&2; exit 64
+fi
+if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+  echo "land.sh: commit first (uncommitted changes to tracked files)" >&2; exit 1
+fi
+main_tree=$(git worktree list --porcelain | awk '/^worktree /{w=substr($0,10)} /^branch refs\/heads\/main$/{print w}')
+[ -n "$main_tree" ] || { echo "land.sh: no worktree has main checked out" >&2; exit 1; }
+exec 9>"$(git rev-parse --git-common-dir)/land.lock"
+echo "land.sh: waiting for the landing lock"
+flock 9
+git rebase main
+cmake --preset dev > /dev/null
+cmake --build --preset dev
+ctest --preset dev -j"$(nproc)"
+if [ "${1:-}" = --web ]; then
+  ZOLKTOOL=$PWD/build/src/zolktool scripts/web.sh --build
+  (cd tests/web && npm install --no-audit --no-fund --no-package-lock > /dev/null)
+  node --test tests/web/
+fi
+git -C "$main_tree" merge --ff-only "$branch"
+echo "land.sh: main is now $(git rev-parse --short HEAD)"
