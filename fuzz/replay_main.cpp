@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,9 +31,17 @@ bool replay(const fs::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf(
+        "usage: %s FILE|DIRECTORY...\nRuns the fuzz target once on every file named (a directory: its "
+        "files).\n",
+        argv[0]);
+    return 0;
+  }
+  // Options are refused rather than taken as file names.
+  if (argc < 2 || std::any_of(argv + 1, argv + argc, [](const char* a) { return a[0] == '-'; })) {
     std::fprintf(stderr, "usage: %s FILE|DIRECTORY...\n", argv[0]);
-    return 2;
+    return 64;
   }
   size_t count = 0;
   for (int i = 1; i < argc; ++i) {

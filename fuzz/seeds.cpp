@@ -2,6 +2,7 @@
 // one directory per target under the directory given as the argument.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -212,9 +213,17 @@ void more_songs(const fs::path& root) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: zolk_fuzz_seeds <corpus directory>\n");
-    return 2;
+  const char* usage =
+      "usage: zolk_fuzz_seeds CORPUS_DIR\nWrites the fuzz targets' seed inputs, made by our encoders, into "
+      "CORPUS_DIR/TARGET/.\n";
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(usage, stdout);
+    return 0;
+  }
+  // An option is never taken as the folder to write into (a test runner's --gtest_* flag made one).
+  if (argc != 2 || argv[1][0] == '-') {
+    std::fputs(usage, stderr);
+    return 64;
   }
   const fs::path root = argv[1];
   decode_frame_seeds(root);

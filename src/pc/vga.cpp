@@ -1,5 +1,6 @@
 #include "pc/vga.h"
 
+#include "pc/bios_data_area.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -130,12 +131,12 @@ void Vga::snapshot_into(Frame& f) const {
   mem.copy_out(0xA0000, f.pixels.data(), f.pixels.size());
   uint32_t text_base = mode_ == 7 ? 0xB0000 : 0xB8000;
   mem.copy_out(text_base, f.cells.data(), f.cells.size());
-  uint8_t cols = mem.read8(0x44A);
+  uint8_t cols = mem.read8(bda::kColumns);
   f.columns = cols ? cols : 80;
-  f.rows = static_cast<uint8_t>(mem.read8(0x484) + 1);
+  f.rows = static_cast<uint8_t>(mem.read8(bda::kRowsMinusOne) + 1);
   if (f.rows < 2) f.rows = 25;
-  f.cursor_col = mem.read8(0x450);
-  f.cursor_row = mem.read8(0x451);
+  f.cursor_col = mem.read8(bda::kCursorPos);
+  f.cursor_row = mem.read8(bda::kCursorPos + 1);
   f.cursor_visible = true;  // no cursor-off setting is kept
 }
 

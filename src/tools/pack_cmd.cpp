@@ -62,12 +62,16 @@ Opened open_pack(const ParsedArgs& a) {
 int create(const Args& args) {
   if (args.size() != 3) throw UsageError("pack create takes OUT.PC and DIR");
   std::vector<uint8_t> bytes;
+  media::PackSource tree;
   try {
-    bytes = media::build_pack(media::read_tree(args[2], args[1]));
+    tree = media::read_tree(args[2], args[1]);
+    bytes = media::build_pack(tree);
   } catch (const media::PackError& e) {
     throw ToolError(args[2] + ": " + e.what());
   }
   write_bytes(args[1], bytes);
+  std::printf("%s: %zu files in %zu directories, %zu bytes\n", args[1].c_str(), tree.files.size(),
+              tree.dirs.size(), bytes.size());
   return 0;
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-using testing_support::LoadedProgram;
+using testing_support::ProgramOnMachine;
 using testing_support::TempDir;
 
 pc::MachineConfig config(const TempDir& dir, bool ems) {
@@ -19,13 +19,13 @@ pc::MachineConfig config(const TempDir& dir, bool ems) {
   return c;
 }
 
-const std::vector<uint32_t>& ems_calls(LoadedProgram& lp) {
+const std::vector<uint32_t>& ems_calls(ProgramOnMachine& lp) {
   return lp.machine.trace().seq(pc::trace_key::kEmsCalls);
 }
 
 TEST(Ems, DetectFindsTheDriverAndItsFrameAtStartUp) {
   TempDir dir;
-  LoadedProgram lp(config(dir, true));
+  ProgramOnMachine lp(config(dir, true));
   lp.p().rt.run_startup_hooks();
   EXPECT_EQ(lp.p().ems.ems_present, 1);
   EXPECT_EQ(lp.p().ems.ems_frame, pc::EmsDriver::kFrameSeg);
@@ -40,7 +40,7 @@ TEST(Ems, DetectFindsTheDriverAndItsFrameAtStartUp) {
 
 TEST(Ems, NoDriverMeansNoCallsAndFailures) {
   TempDir dir;
-  LoadedProgram lp(config(dir, false));
+  ProgramOnMachine lp(config(dir, false));
   zolk::ems_detect(lp.p());
   EXPECT_EQ(lp.p().ems.ems_present, 0);
   EXPECT_EQ(zolk::ems_alloc(lp.p(), 4), -1);
@@ -53,7 +53,7 @@ TEST(Ems, NoDriverMeansNoCallsAndFailures) {
 
 TEST(Ems, ADeviceNameDifferingInItsLastCharacterCountsAsAbsent) {
   TempDir dir;
-  LoadedProgram lp(config(dir, true));
+  ProgramOnMachine lp(config(dir, true));
   lp.machine.memory().write8(pc::FarPtr{pc::EmsDriver::kDriverSeg, 0x11}, '1');  // "EMMXXXX1"
   zolk::ems_detect(lp.p());
   EXPECT_EQ(lp.p().ems.ems_present, 0);
@@ -63,7 +63,7 @@ TEST(Ems, ADeviceNameDifferingInItsLastCharacterCountsAsAbsent) {
 
 TEST(Ems, AFailingVersionCallCountsAsAbsent) {
   TempDir dir;
-  LoadedProgram lp(config(dir, true));
+  ProgramOnMachine lp(config(dir, true));
   // A handler in the driver's segment (so the name is found) that fails every call.
   const pc::FarPtr failing{pc::EmsDriver::kDriverSeg, 0x0080};
   lp.machine.define_routine(
@@ -76,7 +76,7 @@ TEST(Ems, AFailingVersionCallCountsAsAbsent) {
 
 TEST(Ems, MapPagesMapsConsecutiveLogicalPagesInOrderAndStopsAtAFailure) {
   TempDir dir;
-  LoadedProgram lp(config(dir, true));
+  ProgramOnMachine lp(config(dir, true));
   zolk::Program& p = lp.p();
   zolk::ems_detect(p);
   const int32_t h = zolk::ems_alloc(p, 6);

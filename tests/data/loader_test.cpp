@@ -7,7 +7,7 @@
 
 namespace {
 
-using testing_support::LoadedProgram;
+using testing_support::ProgramOnMachine;
 using testing_support::TempDir;
 
 std::vector<uint8_t> pattern(size_t n) {
@@ -18,7 +18,7 @@ std::vector<uint8_t> pattern(size_t n) {
 
 // Counts the sizes of DOS read calls by chaining a handler in front of INT 21h.
 struct ReadCounter {
-  explicit ReadCounter(LoadedProgram& lp) : m(lp.machine) {
+  explicit ReadCounter(ProgramOnMachine& lp) : m(lp.machine) {
     dos = m.vector(0x21);
     m.define_routine(
         {0x0FF0, 0},
@@ -48,7 +48,7 @@ TEST(Loader, LoadFileReadsInPiecesOf32KiB) {
     TempDir dir;
     auto bytes = pattern(c.size);
     dir.write("DATA.BIN", bytes);
-    LoadedProgram lp(testing_support::config_for(dir));
+    ProgramOnMachine lp(testing_support::config_for(dir));
     ReadCounter counter(lp);
     pc::FarPtr block = zolk::load_file(lp.p(), lp.p().far_string("data.bin"));
     EXPECT_EQ(block.off, 0);
@@ -62,7 +62,7 @@ TEST(Loader, LoadFileReadsInPiecesOf32KiB) {
 TEST(Loader, SmallLoaderUsesTheLow16BitsOfTheLength) {
   TempDir dir;
   dir.write("BIG.BIN", pattern(65536 + 10));
-  LoadedProgram lp(testing_support::config_for(dir));
+  ProgramOnMachine lp(testing_support::config_for(dir));
   ReadCounter counter(lp);
   zolk::load_file_small(lp.p(), lp.p().far_string("BIG.BIN"));
   EXPECT_EQ(counter.counts, (std::vector<uint16_t>{10}));
@@ -72,7 +72,7 @@ TEST(Loader, HeapLoaderFailsWithoutTouchingTheServedFile) {
   TempDir dir;
   dir.write("EMPTY", {});
   dir.write("SONG.CMF", pattern(300));
-  LoadedProgram lp(testing_support::config_for(dir));
+  ProgramOnMachine lp(testing_support::config_for(dir));
   zolk::Program& p = lp.p();
   EXPECT_EQ(zolk::load_file_heap(p, p.far_string("song.cmf")), 0);
   EXPECT_EQ(p.served.length, 300);
@@ -86,7 +86,7 @@ TEST(Loader, HeapLoaderFailsWithoutTouchingTheServedFile) {
 
 TEST(Loader, ParaBlocksStartAtOffsetZeroInsideTheirHeapBlockAndAreFreed) {
   TempDir dir;
-  LoadedProgram lp(testing_support::config_for(dir));
+  ProgramOnMachine lp(testing_support::config_for(dir));
   zolk::Program& p = lp.p();
   uint32_t before = p.rt.farcoreleft();
   pc::FarPtr a = zolk::para_alloc16(p, 64000);
@@ -103,7 +103,7 @@ TEST(Loader, ParaBlocksStartAtOffsetZeroInsideTheirHeapBlockAndAreFreed) {
 
 TEST(Loader, MissingFileEndsTheProgramWithItsName) {
   TempDir dir;
-  LoadedProgram lp(testing_support::config_for(dir));
+  ProgramOnMachine lp(testing_support::config_for(dir));
   lp.machine.device<pc::BiosKeyboard>().push_key(0x1C0D);
   try {
     zolk::load_file(lp.p(), lp.p().far_string("introgra/v2intro1.ani"));
@@ -133,7 +133,7 @@ TEST(Loader, OutOfMemoryReportsTheNeededSizeByLoader) {
   for (const Case& c : cases) {
     TempDir dir;
     dir.write("DATA.BIN", pattern(c.size));
-    LoadedProgram lp(testing_support::config_for(dir));
+    ProgramOnMachine lp(testing_support::config_for(dir));
     zolk::Program& p = lp.p();
     lp.machine.device<pc::BiosKeyboard>().push_key(0x1C0D);
     const pc::FarPtr name = p.far_string("data.bin");
@@ -158,7 +158,7 @@ TEST(Loader, OutOfMemoryReportsTheNeededSizeByLoader) {
 TEST(Files, LooseFileLengthReadsAndSeeks) {
   TempDir dir;
   dir.write("A.TXT", {'a', 'b', 'c', 'd', 'e'});
-  LoadedProgram lp(testing_support::config_for(dir));
+  ProgramOnMachine lp(testing_support::config_for(dir));
   zolk::Program& p = lp.p();
   int16_t h = zolk::res_open(p, p.far_string("a.txt"), 0);
   ASSERT_GE(h, 5);

@@ -42,7 +42,7 @@ struct PackedGame {
     c.ems_pages = ems_pages;
     c.dos_mount = form.cwd;  // the game directory is the current one
     c.dos_cwd = form.cwd;
-    lp = std::make_unique<testing_support::LoadedProgram>(c);
+    lp = std::make_unique<testing_support::ProgramOnMachine>(c);
     zolk::ems_detect(p());
     out = p().rt.static_alloc(4);
   }
@@ -86,7 +86,7 @@ struct PackedGame {
 
   testing_support::TempDir dir;
   std::vector<uint8_t> bytes;
-  std::unique_ptr<testing_support::LoadedProgram> lp;
+  std::unique_ptr<testing_support::ProgramOnMachine> lp;
   pc::FarPtr out;
   media::PackListing listing;
   bool listing_read = false;

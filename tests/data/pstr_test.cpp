@@ -8,7 +8,7 @@
 
 namespace {
 
-using testing_support::LoadedProgram;
+using testing_support::ProgramOnMachine;
 using testing_support::TempDir;
 
 constexpr pc::FarPtr kA{0x1000, 0x0000};
@@ -174,7 +174,7 @@ TEST(Pstr, FullPathKeepsTheLastComponentAsSpelled) {
     pc::MachineConfig config = testing_support::config_for(dir);
     config.dos_mount = c.cwd;
     config.dos_cwd = c.cwd;
-    LoadedProgram lp(config);
+    ProgramOnMachine lp(config);
     pc::Memory& m = lp.machine.memory();
     const pc::FarPtr src = lp.p().far_string(c.src);
     const pc::FarPtr dest = lp.p().rt.static_alloc(128);
@@ -194,7 +194,7 @@ TEST(Pstr, FullPathThatCannotBeMadeOrDoesNotFitIsEmpty) {
   pc::MachineConfig config = testing_support::config_for(dir);
   config.dos_mount = "C:\\GAME";
   config.dos_cwd = "C:\\GAME";
-  LoadedProgram lp(config);
+  ProgramOnMachine lp(config);
   pc::Memory& m = lp.machine.memory();
   const pc::FarPtr src = lp.p().rt.static_alloc(256);
   const pc::FarPtr dest = lp.p().rt.static_alloc(256);

@@ -6,12 +6,12 @@
 
 namespace {
 
-using testing_support::LoadedProgram;
+using testing_support::ProgramOnMachine;
 using testing_support::TempDir;
 
 struct ConsoleFixture : ::testing::Test {
   TempDir dir;
-  LoadedProgram lp{testing_support::config_for(dir)};
+  ProgramOnMachine lp{testing_support::config_for(dir)};
   zolk::Program& p = lp.p();
 
   void SetUp() override {
@@ -85,7 +85,7 @@ TEST_F(ConsoleFixture, BackspaceStepsBackAndOtherControlsAreCharacters) {
 TEST(Console, WindowRowsFollowTheBiosOnlyWhenItAnswersTheInformationCall) {
   for (bool answers : {true, false}) {
     TempDir dir;
-    LoadedProgram lp(testing_support::config_for(dir));
+    ProgramOnMachine lp(testing_support::config_for(dir));
     pc::Machine& m = lp.machine;
     const pc::FarPtr bios = m.vector(0x10);
     m.define_routine(
@@ -107,7 +107,7 @@ TEST(Console, MonochromeAdapterWritesToB000) {
   TempDir dir;
   pc::MachineConfig config = testing_support::config_for(dir);
   config.monochrome = true;
-  LoadedProgram lp(config);
+  ProgramOnMachine lp(config);
   zolk::text_segment_startup(lp.p());
   EXPECT_EQ(lp.p().console.text_segment, 0xB000);
   lp.p().console.text_attr = 7;

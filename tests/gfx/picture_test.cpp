@@ -248,10 +248,10 @@ TEST_F(PicDecode, RejectsAWrongFirstByteAndDamagedData) {
 
 struct ShowPicture : ::testing::Test {
   testing_support::TempDir dir;
-  std::unique_ptr<testing_support::LoadedProgram> lp;
+  std::unique_ptr<testing_support::ProgramOnMachine> lp;
   void start(const Bytes& file) {
     dir.write("introgra/intropic.pic", file);
-    lp = std::make_unique<testing_support::LoadedProgram>(testing_support::config_for(dir));
+    lp = std::make_unique<testing_support::ProgramOnMachine>(testing_support::config_for(dir));
   }
   zolk::Program& p() { return lp->p(); }
 };

@@ -6,7 +6,7 @@
 
 namespace {
 
-using testing_support::LoadedProgram;
+using testing_support::ProgramOnMachine;
 
 TEST(Runtime, HooksRunByPriorityInRegistrationOrderAndExitRunsAtexitFirst) {
   pc::Machine m({});

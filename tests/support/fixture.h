@@ -1,20 +1,18 @@
-// Test support: a temporary game directory and a program loaded on a fresh machine.
+// Test support: a temporary game directory, and (program_fixture.h) a program loaded on a fresh
+// machine mounted on it.
 #pragma once
 
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "app/program.h"
-#include "host/boot.h"
 #include "media/zolkvar.h"
-#include "pc/bios_keyboard.h"
-#include "pc/machine.h"
+#include "pc/machine_config.h"
+#include "support/program_fixture.h"
 
 namespace testing_support {
 
@@ -56,21 +54,6 @@ class TempDir {
 inline std::vector<media::ConfigVar> default_config() {
   return {{"SB_IO", 0x220}, {"SB_INT", 7}, {"MUSIK", 1}};
 }
-
-// A machine mounted on a game directory with the program loaded on it, ready for its modules
-// to be called one by one (start-up hooks not run).
-struct LoadedProgram {
-  explicit LoadedProgram(pc::MachineConfig config, const std::string& args = "")
-      : machine(std::move(config)),
-        image(host::load_program(machine, args)),
-        program(std::make_unique<zolk::Program>(machine, image)) {}
-
-  zolk::Program& p() { return *program; }
-
-  pc::Machine machine;
-  pc::ProgramImage image;
-  std::unique_ptr<zolk::Program> program;
-};
 
 inline pc::MachineConfig config_for(const TempDir& dir) {
   pc::MachineConfig c;

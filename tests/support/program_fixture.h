@@ -28,6 +28,8 @@ struct ProgramOnMachine {
     program.config.records = data + 1;
   }
 
+  zolk::Program& p() { return program; }
+
   void push_key(uint16_t key_word) { machine.device<pc::BiosKeyboard>().push_key(key_word); }
   bool key_waiting() { return machine.device<pc::BiosKeyboard>().has_key(); }
 

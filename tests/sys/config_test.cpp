@@ -5,7 +5,7 @@
 
 namespace {
 
-using testing_support::LoadedProgram;
+using testing_support::ProgramOnMachine;
 using testing_support::TempDir;
 
 std::vector<uint8_t> record(const std::string& name, uint16_t value, uint8_t gap = 0) {
@@ -25,7 +25,7 @@ std::vector<uint8_t> file(std::initializer_list<std::vector<uint8_t>> records, u
 int with_config(const std::vector<uint8_t>& bytes, const std::function<void(zolk::Program&)>& body) {
   TempDir dir;
   dir.write("ZOLKVAR.DAT", bytes);
-  LoadedProgram lp(testing_support::config_for(dir));
+  ProgramOnMachine lp(testing_support::config_for(dir));
   lp.machine.device<pc::BiosKeyboard>().push_key(0x1C0D);  // for the fatal path's key wait
   try {
     zolk::config_load(lp.p());

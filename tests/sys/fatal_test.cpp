@@ -10,7 +10,7 @@
 
 namespace {
 
-using testing_support::LoadedProgram;
+using testing_support::ProgramOnMachine;
 using testing_support::TempDir;
 
 std::string text_row(const pc::Machine& m, int row) {
@@ -27,7 +27,7 @@ int divide_by(int a, int b) {
 
 TEST(Fatal, DivisionByZeroInsideTheProgramPrintsAFirstSegmentAddress) {
   TempDir dir;
-  LoadedProgram lp(testing_support::config_for(dir));
+  ProgramOnMachine lp(testing_support::config_for(dir));
   lp.machine.device<pc::BiosKeyboard>().push_key(0x1C0D);
   lp.p().rt.add_startup_hook(250, "divide", [] {
     volatile int sink = divide_by(100, 0);
@@ -43,7 +43,7 @@ TEST(Fatal, DivisionByZeroInsideTheProgramPrintsAFirstSegmentAddress) {
 
 TEST(Fatal, TextOutputInGraphicsModeEndsWithTheCrtMessage) {
   TempDir dir;
-  LoadedProgram lp(testing_support::config_for(dir));
+  ProgramOnMachine lp(testing_support::config_for(dir));
   std::string err;
   lp.machine.device<pc::Dos>().set_output_sink([&err](uint16_t h, std::string_view b) {
     if (h == 2) err.append(b);
@@ -58,7 +58,7 @@ TEST(Fatal, TextOutputInGraphicsModeEndsWithTheCrtMessage) {
 
 TEST(Fatal, OutOfMemoryMessageShowsTheNeededSizeUnsigned) {
   TempDir dir;
-  LoadedProgram lp(testing_support::config_for(dir));
+  ProgramOnMachine lp(testing_support::config_for(dir));
   lp.machine.device<pc::BiosKeyboard>().push_key(0x1C0D);
   lp.p().rt.add_startup_hook(250, "oom", [&lp] { zolk::fail_out_of_memory(lp.p(), 0xFFFF); });
   EXPECT_EQ(lp.p().run(), 2);

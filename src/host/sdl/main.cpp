@@ -39,7 +39,7 @@ void print_help() {
       "                     ~/Pictures/zolk), created when needed\n"
       "  --stats            at the end, pacing, CPU and audio queue figures on standard error\n"
       "  --version          the version\n"
-      "  --help             this text\n"
+      "  --help, -h         this text\n"
       "  --                 end of options (for a PREFIX starting with '-')\n"
       "\n"
       "settings file: $XDG_CONFIG_HOME/zolk/zolk.conf (else ~/.config/zolk/zolk.conf), e.g.\n"
@@ -78,6 +78,16 @@ bool has_display() {
   return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
 }
 
+// The display SDL was asked to open, as the person would name it.
+std::string display_tried() {
+  std::string tried;
+  for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+    const char* value = SDL_getenv(name);
+    if (value && *value) tried += std::string(tried.empty() ? "" : ", ") + name + "=" + value;
+  }
+  return tried.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY is set" : tried;
+}
+
 int usage_error(const std::string& message) {
   std::fprintf(stderr, "zolk: %s\n(zolk --help shows the usage)\n", message.c_str());
   return kExitUsage;
@@ -95,7 +105,7 @@ int main(int argc, char** argv) {
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     if (!options_done && arg == "--") {
       options_done = true;
-    } else if (!options_done && arg == "--help") {
+    } else if (!options_done && (arg == "--help" || arg == "-h" || arg == "-help")) {
       print_help();
       return 0;
     } else if (!options_done && arg == "--version") {
@@ -119,7 +129,8 @@ int main(int argc, char** argv) {
       const char* v = value();
       if (!v || !*v) return usage_error("--capture-dir needs a folder");
       given.capture_dir = v;
-    } else if (!options_done && arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
+    } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
+      // A PREFIX starting with '-' comes after "--": a mistyped option never opens the window.
       return usage_error("unknown option " + arg);
     } else if (!options.program_args.empty()) {
       return usage_error("one PREFIX at most");
@@ -154,8 +165,8 @@ int main(int argc, char** argv) {
     init = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   }
   if (init != 0 || !has_display()) {
-    std::fprintf(stderr, "zolk: no display (%s); 'zolktool run' runs the program without one\n",
-                 init != 0 ? SDL_GetError() : "only an invisible video driver");
+    std::fprintf(stderr, "zolk: no display (%s: %s); 'zolktool run' runs the program without one\n",
+                 display_tried().c_str(), init != 0 ? SDL_GetError() : "only an invisible video driver");
     SDL_Quit();
     return kExitNoDisplay;
   }

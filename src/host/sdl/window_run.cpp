@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
 #include "host/boot.h"
+#include "host/program_message.h"
 #include "host/retrace_rate.h"
 #include "host/sdl/audio_output.h"
 #include "host/sdl/end_signal.h"
@@ -325,8 +327,12 @@ int run_in_window(const WindowRunOptions& asked) {
     code = run.run(options.program_args);
     if (options.stats) run.print_stats();
   }
-  if (isatty(STDERR_FILENO)) {
-    auto screen = machine.device<pc::BiosVideo>().report_text_screen();
+  auto screen = machine.device<pc::BiosVideo>().report_text_screen();
+  if (code > 0 && code < 128) {  // the program's own ending (128 + N: a signal)
+    const std::string report = program_message_report("zolk", code, text_rows(screen.cells.data()),
+                                                      std::filesystem::current_path().string());
+    std::fputs(report.c_str(), stderr);
+  } else if (isatty(STDERR_FILENO)) {
     for (const auto& line : text_screen_lines(screen.cells.data()))
       std::fprintf(stderr, "%s\n", line.c_str());
   }
