@@ -74,6 +74,8 @@ FxDriver::FxDriver(Machine& machine)
 
 FxDriver::~FxDriver() = default;
 
+bool FxDriver::signature_at_vector() const { return resident_ && machine_.vector(kVector) == entry_; }
+
 Regs FxDriver::dos(Regs r) {
   machine_.intr(0x21, r);
   return r;

@@ -58,6 +58,9 @@ class FxDriver final : public Device {
   uint16_t environment() const { return env_; }
   FarPtr entry() const { return entry_; }
   bool resident() const { return resident_; }
+  // True while INT 64h leads to this driver's entry, so a caller looking there finds its
+  // signature: what a program checks before it uses the driver.
+  bool signature_at_vector() const;
   bool song_loaded() const { return loaded_; }
   bool playing() const { return playing_; }
   bool audible() const { return audible_; }

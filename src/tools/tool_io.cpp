@@ -56,20 +56,32 @@ std::optional<std::string> ParsedArgs::get(const std::string& name) const {
   return it->second;
 }
 
-ParsedArgs parse_args(const Args& args, size_t first, const std::vector<std::string>& known) {
+ParsedArgs parse_args(const Args& args, size_t first, const std::vector<std::string>& known,
+                      const std::vector<std::string>& flags) {
+  auto listed = [](const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
   ParsedArgs out;
+  bool dashes = false;
   for (size_t i = first; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-      const std::string name = a.substr(2);
-      if (std::find(known.begin(), known.end(), name) == known.end())
-        throw UsageError("unknown option '" + a + "'");
+    if (dashes || a.size() < 2 || a[0] != '-') {
+      out.positional.push_back(a);
+    } else if (a == "--") {
+      dashes = true;
+      out.after_dashes = out.positional.size();
+    } else if (const std::string name = a.compare(0, 2, "--") == 0 ? a.substr(2) : ""; listed(flags, name)) {
+      out.options[name].clear();
+      out.given.emplace_back(name, "");
+    } else if (listed(known, name)) {
       if (i + 1 >= args.size()) throw UsageError("option '" + a + "' needs a value");
       out.options[name] = args[++i];
+      out.given.emplace_back(name, args[i]);
     } else {
-      out.positional.push_back(a);
+      throw UsageError("unknown option '" + a + "'");
     }
   }
+  if (!dashes) out.after_dashes = out.positional.size();
   return out;
 }
 

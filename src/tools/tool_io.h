@@ -41,14 +41,21 @@ void write_bytes(const std::string& path, std::span<const uint8_t> bytes);
 std::vector<long> parse_numbers(const std::string& text, char sep, size_t count, long lo, long hi,
                                 const std::string& what);
 
-// Positional arguments and --name VALUE options. The word after an option is always its value,
-// so "--at -5,-3" works. Unknown options are usage errors.
+// Positional arguments, --name VALUE options (names in `known`) and --name flags (names in
+// `flags`). The word after an option is always its value, so "--at -5,-3" works. "--" ends the
+// options: every word after it is positional, from index `after_dashes` on. Any other word
+// that starts with "-" is an unknown option, a usage error.
 struct ParsedArgs {
   std::vector<std::string> positional;
-  std::map<std::string, std::string> options;
+  std::map<std::string, std::string> options;  // each option's last value ("" for a flag)
+  // Every option as given, in order, for options that may be repeated or act in order.
+  std::vector<std::pair<std::string, std::string>> given;
+  size_t after_dashes = 0;  // positional.size() when no "--" was given
   std::optional<std::string> get(const std::string& name) const;
+  bool has(const std::string& name) const { return options.count(name) != 0; }
 };
-ParsedArgs parse_args(const Args& args, size_t first, const std::vector<std::string>& known);
+ParsedArgs parse_args(const Args& args, size_t first, const std::vector<std::string>& known,
+                      const std::vector<std::string>& flags = {});
 
 // Creates the directory `path` (and its parents) unless it exists; ToolError when it cannot.
 void make_output_dir(const std::string& path);

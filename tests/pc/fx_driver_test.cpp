@@ -23,6 +23,7 @@ TEST(FxDriver, IsResidentWithSignaturePspAndEnvironmentAndChainsTheTimer) {
   char sig[9] = {};
   for (int i = 0; i < 8; ++i) sig[i] = static_cast<char>(m.memory().read8(entry + (0x12 + i)));
   EXPECT_STREQ(sig, "FXDRIVER");
+  EXPECT_TRUE(b.driver().signature_at_vector());
 
   const uint16_t psp = b.driver().psp();
   const uint16_t env = b.driver().environment();
@@ -49,6 +50,10 @@ TEST(FxDriver, IsResidentWithSignaturePspAndEnvironmentAndChainsTheTimer) {
   const uint32_t ticks_before = m.memory().read32(0x46C);
   b.wait_timer_interrupts(5);
   EXPECT_EQ(m.memory().read32(0x46C), ticks_before + 5);
+
+  // Another handler hooked over INT 64h hides the signature.
+  m.set_vector(pc::FxDriver::kVector, pc::FarPtr{0x1234, 0});
+  EXPECT_FALSE(b.driver().signature_at_vector());
 }
 
 TEST(FxDriver, NotInstalledWhenTheConfigurationSaysSoOrMemoryIsShort) {
@@ -386,6 +391,7 @@ TEST(FxDriver, StopAllAndRemovalFreeThePspButNotTheEnvironmentByThemselves) {
   const size_t dos_before = m.trace().seq(pc::trace_key::kDosCalls).size();
   b.fx(0x13);
   EXPECT_FALSE(b.driver().resident());
+  EXPECT_FALSE(b.driver().signature_at_vector());
   EXPECT_EQ(m.trace().seq(pc::trace_key::kDosCalls).back(), 0x49u);
   EXPECT_EQ(m.trace().seq(pc::trace_key::kDosCalls).size(), dos_before + 1);
   EXPECT_EQ(m.vector(0x64), previous_64);

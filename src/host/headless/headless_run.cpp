@@ -8,6 +8,7 @@
 #include "host/text_rows.h"
 #include "pc/bios_video.h"
 #include "pc/dos.h"
+#include "pc/fx_driver.h"
 #include "pc/machine.h"
 #include "pc/mixer.h"
 #include "pc/pit.h"
@@ -18,14 +19,6 @@ namespace host {
 namespace {
 
 constexpr int kExitStopped = 124;
-
-bool fx_signature_at_vector(const pc::Machine& m) {
-  pc::FarPtr entry = m.vector(0x64);
-  static constexpr char kSignature[] = "FXDRIVER";
-  for (int i = 0; i < 8; ++i)
-    if (m.memory().read8(entry + 0x12 + i) != static_cast<uint8_t>(kSignature[i])) return false;
-  return true;
-}
 
 }  // namespace
 
@@ -74,7 +67,8 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
   result.dac_is_default = m.vga().dac() == pc::vga_default_palette();
   result.text_cells = m.device<pc::BiosVideo>().report_text_screen().cells;
   result.text_screen = text_rows(result.text_cells.data());
-  result.fx_resident = fx_signature_at_vector(m);
+  const auto* fx = m.find_device<pc::FxDriver>();
+  result.fx_resident = fx && fx->signature_at_vector();
   result.fx_calls = m.trace().seq(pc::trace_key::kFxCalls);
   result.voice_calls = m.trace().seq(pc::trace_key::kVoiceCalls);
   result.timer_writes = m.trace().seq(pc::trace_key::kTimerWrites);
