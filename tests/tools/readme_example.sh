@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the README's worked example line by line, as a newcomer would, with the zolktool just
+# Runs the authoring guide's worked example line by line, as a newcomer would, with the zolktool just
 # built; it must end with a normal run of the new set.
 set -euo pipefail
 tool_dir=$(cd "$(dirname "$1")" && pwd)
@@ -7,9 +7,9 @@ repo=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The example's commands: the fenced sh block after the "A worked example" heading.
-awk '/^### A worked example/ { on = 1 } on && /^```sh/ { code = 1; next } code && /^```/ { exit } code { print }' \
-  "$repo/README.md" > "$work/example.sh"
-[ -s "$work/example.sh" ] || { echo "FAIL: no worked example in README.md" >&2; exit 1; }
+awk '/^## A worked example/ { on = 1 } on && /^```sh/ { code = 1; next } code && /^```/ { exit } code { print }' \
+  "$repo/docs/authoring.md" > "$work/example.sh"
+[ -s "$work/example.sh" ] || { echo "FAIL: no worked example in docs/authoring.md" >&2; exit 1; }
 mkdir "$work/repo"
 ln -s "$repo/docs" "$work/repo/docs"
 cd "$work/repo"
@@ -21,4 +21,4 @@ while IFS= read -r line; do
 done < "$work/example.sh"
 grep -q "OK: 0 error(s), 0 warning(s)" <<< "$(zolktool check mygame)" || { echo "FAIL: the set does not check clean" >&2; exit 1; }
 [ -s mygame.png ] && [ -s mygame.wav ] || { echo "FAIL: the run wrote no contact sheet or sound" >&2; exit 1; }
-echo "README example: all passed"
+echo "authoring guide example: all passed"
