@@ -15,8 +15,8 @@
 // then frozen: not processed at all until the next register write, which unfreezes every
 // operator. The rhythm section's operators are never frozen while rhythm mode is on (noise and
 // other operators' phases drive them). Never-used channels (all of the second bank in OPL2 use)
-// are such fixed points. (Skipping the envelope step of every operator in the off state, frozen
-// or not, is as exact but measured no faster.)
+// are such fixed points. Every operator not frozen runs its envelope step, off or not: skipping
+// it for the others is as exact but no faster (docs/performance.md).
 //
 // The two mixes of a sample add up every channel's four output pointers. A channel whose outputs
 // all point at frozen operators or at the chip's constant zero adds the same to each sample until
@@ -207,7 +207,7 @@ static Bit32s mix(const OplCore* core, int right) {
 }
 
 // One chip sample: OPL3_Generate with the skips described at the top. Nuked's routines are
-// inlined into it (about 12 % less time on the demo's music).
+// inlined into it, as the hottest loop of the program.
 __attribute__((flatten)) static void generate(OplCore* core, Bit16s* buf) {
   opl3_chip* chip = &core->chip;
   SamplePass pass;
