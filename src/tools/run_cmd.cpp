@@ -13,6 +13,7 @@
 #include "host/boot.h"
 #include "host/frame_png.h"
 #include "host/headless/headless_run.h"
+#include "host/program_message.h"
 #include "host/video/recorder.h"
 #include "media/wav_writer.h"
 #include "pc/dos_paths.h"
@@ -288,16 +289,6 @@ class Outputs {
   std::vector<std::string> failures_;
 };
 
-std::string hash_lines(const std::vector<uint64_t>& hashes) {
-  std::string text;
-  char buf[24];
-  for (uint64_t h : hashes) {
-    std::snprintf(buf, sizeof buf, "%016llx\n", static_cast<unsigned long long>(h));
-    text += buf;
-  }
-  return text;
-}
-
 }  // namespace
 
 int cmd_run(const Args& args) {
@@ -361,6 +352,11 @@ int cmd_run(const Args& args) {
     std::fprintf(stderr, "zolktool run: %s: %.2f s, %.1f MB\n", recorder->path().c_str(),
                  recorder->length_s(), static_cast<double>(size) / 1e6);
   }
+  if (!r.stopped)
+    std::fputs(host::program_message_report("zolktool run", r.exit_code, r.text_screen,
+                                            req.o.machine.game_dir.string())
+                   .c_str(),
+               stderr);
   for (const auto& s : req.shots)
     if (!s.taken)
       outputs.fail("--shot " + std::to_string(s.retrace) + ":" + s.file + ": the run ended at retrace " +
@@ -383,7 +379,7 @@ int cmd_run(const Args& args) {
     std::string error;
     if (!host::write_contact_sheet(req.sheet_path, sheet_frames, 4, &error)) outputs.fail(error);
   }
-  if (!req.hashes_path.empty()) outputs.text(req.hashes_path, hash_lines(r.frame_hashes));
+  if (!req.hashes_path.empty()) outputs.text(req.hashes_path, host::frame_hashes_text(r.frame_hashes));
   outputs.finish();
   return r.exit_code;
 }

@@ -70,4 +70,11 @@ if "$tool" run "$work/packed" --shot 900000:"$work/late.png" --max-retraces 2000
   fail "a shot past the end was not reported"
 fi
 grep -q "before it" "$work/late.err" || fail "shot past the end: $(cat "$work/late.err")"
+# A run that ends on the program's message says what it means, naming the file.
+mkdir "$work/broken" && cp "$work/packed/ZOLKVAR.DAT" "$work/broken/"
+rc=0
+"$tool" run "$work/broken" --video "$work/broken.gif" 2>"$work/broken.err" || rc=$?
+[ "$rc" = 3 ] || fail "broken set exit code $rc"
+grep -q "Datei nicht gefunden" "$work/broken.err" && grep -q "is missing: neither the pack" "$work/broken.err" ||
+  fail "broken set: $(cat "$work/broken.err")"
 echo "zolktool smoke: all passed"

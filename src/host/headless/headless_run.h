@@ -59,5 +59,8 @@ struct HeadlessResult {
 HeadlessResult run_headless(const HeadlessOptions& options);
 // The summary as one JSON object.
 std::string summary_json(const HeadlessResult& result);
+// The frame hashes as `zolktool run --hashes` writes them and the page reports them: 16
+// lower-case hex digits a line, retrace 1 first.
+std::string frame_hashes_text(const std::vector<uint64_t>& hashes);
 
 }  // namespace host

@@ -17,16 +17,6 @@ namespace {
 
 constexpr const char* kGameDir = "/game";
 
-std::string hashes_text(const std::vector<uint64_t>& hashes) {
-  std::string text;
-  char buf[24];
-  for (uint64_t h : hashes) {
-    std::snprintf(buf, sizeof buf, "%016llx\n", static_cast<unsigned long long>(h));
-    text += buf;
-  }
-  return text;
-}
-
 }  // namespace
 
 // virtual_mode: no pacing and no sound, as fast as it goes; until: stop at that retrace (0: no
@@ -75,7 +65,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int zolk_web_run(int virtual_mode, double until,
   host::web::present_frame(end);
   std::string text;
   for (const auto& row : r.text_screen) text += row + "\n";
-  host::web::page_result(r.exit_code, r.retraces, hashes_text(r.frame_hashes), text);
+  host::web::page_result(r.exit_code, r.retraces, host::frame_hashes_text(r.frame_hashes), text);
   return r.exit_code;
 }
 
