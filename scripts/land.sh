@@ -31,7 +31,7 @@ ctest --preset dev -j"$(nproc)"
 if [ "${1:-}" = --web ]; then
   ZOLKTOOL=$PWD/build/src/zolktool scripts/web.sh --build
   (cd tests/web && npm install --no-audit --no-fund --no-package-lock > /dev/null)
-  node --test tests/web/
+  ZOLKTOOL=$PWD/build/src/zolktool node --test tests/web/
 fi
 git -C "$main_tree" merge --ff-only "$branch"
 echo "land.sh: main is now $(git rev-parse --short HEAD)"

@@ -11,12 +11,12 @@
 #include <stdexcept>
 
 #include "host/boot.h"
-#include "host/frame_png.h"
 #include "host/headless/headless_run.h"
 #include "host/program_message.h"
 #include "host/video/recorder.h"
 #include "media/wav_writer.h"
 #include "pc/dos_paths.h"
+#include "tools/frame_png.h"
 #include "tools/tool_io.h"
 
 namespace tools {
@@ -304,7 +304,7 @@ int cmd_run(const Args& args) {
     o.shots.emplace_back(req.shots[k].retrace, [&req, &outputs, k](const pc::Frame& f) {
       req.shots[k].taken = true;
       std::string error;
-      if (!host::write_frame_png(req.shots[k].file, f, &error)) outputs.fail(error);
+      if (!write_frame_png(req.shots[k].file, f, &error)) outputs.fail(error);
     });
   // Made before the run, so an output that cannot be written is known before any work.
   std::unique_ptr<host::video::VideoRecorder> recorder;
@@ -377,7 +377,7 @@ int cmd_run(const Args& args) {
     });
   if (!req.sheet_path.empty()) {
     std::string error;
-    if (!host::write_contact_sheet(req.sheet_path, sheet_frames, 4, &error)) outputs.fail(error);
+    if (!write_contact_sheet(req.sheet_path, sheet_frames, 4, &error)) outputs.fail(error);
   }
   if (!req.hashes_path.empty()) outputs.text(req.hashes_path, host::frame_hashes_text(r.frame_hashes));
   outputs.finish();

@@ -1,23 +1,8 @@
 #include "host/sdl/view_geometry.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace host::sdl {
-
-std::optional<PicturePoint> picture_point(const Rect& picture, int x, int y) {
-  if (picture.w <= 0 || picture.h <= 0) return std::nullopt;
-  if (x < picture.x || y < picture.y || x >= picture.x + picture.w || y >= picture.y + picture.h)
-    return std::nullopt;
-  return PicturePoint{(x - picture.x + 0.5) / picture.w, (y - picture.y + 0.5) / picture.h};
-}
-
-int16_t driver_coordinate(double fraction, int16_t lo, int16_t hi) {
-  if (hi < lo) std::swap(lo, hi);
-  double span = static_cast<double>(hi) - lo + 1;
-  auto v = static_cast<int32_t>(std::floor(lo + std::clamp(fraction, 0.0, 1.0) * span));
-  return static_cast<int16_t>(std::clamp<int32_t>(v, lo, hi));
-}
 
 int prescale_factor(int source, int destination) {
   if (source <= 0) return 1;

@@ -1,27 +1,16 @@
-// Where the picture sits in the window (host/picture_rect.h: the largest 4:3 area that fits,
-// centred) and how window points map onto it.
+// The window's sizes and scaling. Where the picture sits in it and how window points map onto
+// it is shared with the other front-ends: host/picture_rect.h.
 #pragma once
-
-#include <cstdint>
-#include <optional>
 
 #include "host/picture_rect.h"
 
 namespace host::sdl {
 
+using host::driver_coordinate;
+using host::picture_point;
 using host::picture_rect;
+using host::PicturePoint;
 using host::Rect;
-
-// The position of window point (x, y) within `picture` as fractions in [0, 1), or nothing
-// when the point is outside the picture.
-struct PicturePoint {
-  double fx = 0, fy = 0;
-};
-std::optional<PicturePoint> picture_point(const Rect& picture, int x, int y);
-
-// A fraction of the picture's width or height to a mouse driver coordinate in [lo, hi]:
-// the picture's extent spans the driver's whole range.
-int16_t driver_coordinate(double fraction, int16_t lo, int16_t hi);
 
 // Sharp scaling: the whole-number factor the source is first enlarged by with nearest-pixel
 // sampling (the rest is smoothed), for one axis.

@@ -6,8 +6,8 @@
 
 #include "host/frame_image.h"
 #include "host/keys.h"
+#include "host/picture_rect.h"
 #include "host/retrace_rate.h"
-#include "host/sdl/view_geometry.h"
 #include "media/cp437.h"
 #include "pc/bios_keyboard.h"
 #include "pc/mouse_driver.h"
@@ -48,8 +48,8 @@ void LiveRun::take_input() {
         break;
       case PageInput::kMouse:
         if (auto* mouse = machine_.find_device<pc::MouseDriver>()) {
-          int16_t x = sdl::driver_coordinate(e.a / kMouseScale, mouse->x_min(), mouse->x_max());
-          int16_t y = sdl::driver_coordinate(e.b / kMouseScale, mouse->y_min(), mouse->y_max());
+          int16_t x = driver_coordinate(e.a / kMouseScale, mouse->x_min(), mouse->x_max());
+          int16_t y = driver_coordinate(e.b / kMouseScale, mouse->y_min(), mouse->y_max());
           if (x != mouse->x() || y != mouse->y()) mouse->move_to(x, y);
         }
         break;

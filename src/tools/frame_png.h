@@ -7,7 +7,7 @@
 
 #include "pc/vga.h"
 
-namespace host {
+namespace tools {
 
 bool write_frame_png(const std::string& path, const pc::Frame& frame, std::string* error = nullptr);
 
@@ -16,4 +16,4 @@ bool write_frame_png(const std::string& path, const pc::Frame& frame, std::strin
 bool write_contact_sheet(const std::string& path, const std::vector<pc::Frame>& frames, int columns,
                          std::string* error = nullptr);
 
-}  // namespace host
+}  // namespace tools

@@ -1,11 +1,14 @@
-#include "host/frame_png.h"
+#include "tools/frame_png.h"
 
 #include <algorithm>
 
 #include "host/frame_image.h"
 #include "media/rgb_png.h"
 
-namespace host {
+namespace tools {
+
+using host::Image;
+using host::render_frame;
 
 namespace {
 constexpr int kCellWidth = 320, kCellHeight = 200, kGap = 4;
@@ -42,4 +45,4 @@ bool write_contact_sheet(const std::string& path, const std::vector<pc::Frame>& 
   return media::write_rgb_png(path, width, height, sheet, error);
 }
 
-}  // namespace host
+}  // namespace tools
