@@ -8,7 +8,7 @@ packages=(
   libsndfile1-dev libsamplerate0-dev
   sox adplay
   libavcodec-dev libavformat-dev libavutil-dev ffmpeg libgif-dev
-  xvfb xdotool libx11-dev desktop-file-utils man-db dpkg-dev
+  xvfb xdotool libx11-dev desktop-file-utils man-db dpkg-dev file
   pulseaudio
 )
 missing=()
