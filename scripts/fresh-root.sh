@@ -7,7 +7,7 @@
 # The root is made once with debootstrap --variant=minbase and kept as a tarball in the cache
 # (default /var/cache/zolk-fresh-root as root, else $XDG_CACHE_HOME/zolk-fresh-root); every run
 # unpacks it afresh, so nothing one run installed hides a package missing from the scripts.
-# The checkout's committed HEAD is cloned into it. Needs root (sudo otherwise), debootstrap and
+# The checkout's committed HEAD is cloned into /home/zolk there (a user's folder, not root's). Needs root (sudo otherwise), debootstrap and
 # network to the Debian mirror. --cpus N runs the commands on N processors (default: all);
 # --keep leaves the root unpacked after the run for a look inside.
 set -euo pipefail
@@ -77,8 +77,8 @@ rm -rf "$root"
 mkdir -p "$root"
 tar -C "$root" -xf "$pristine"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
-git clone -q --no-checkout "$repo" "$root/root/zolk"
-git -C "$root/root/zolk" checkout -q --detach "$head"
+git clone -q --no-checkout "$repo" "$root/home/zolk"
+git -C "$root/home/zolk" checkout -q --detach "$head"
 
 bind() {  # bind TYPE SOURCE TARGET [OPTIONS]
   mount -t "$1" ${4:+-o "$4"} "$2" "$root$3"
@@ -101,7 +101,7 @@ for cmd in "scripts/demo.sh" "scripts/test.sh" "scripts/web.sh --build"; do
   rc=0
   "${pin[@]}" chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    /bin/bash -c "cd /root/zolk && $cmd" < /dev/null || rc=$?
+    /bin/bash -c "cd /home/zolk && $cmd" < /dev/null || rc=$?
   secs=$(($(date +%s) - start))
   results+=("$(printf '%-24s exit %3d  %4d min %02d s' "$cmd" "$rc" $((secs / 60)) $((secs % 60)))")
   [ "$rc" -eq 0 ] || status=1
