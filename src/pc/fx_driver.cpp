@@ -154,7 +154,7 @@ uint16_t FxDriver::inspect_song(FarPtr name) {
   if (!h || h->instrument_count == 0 || h->ticks_per_second == 0) return 0;
   const uint32_t instruments_end = h->instrument_offset + uint32_t{h->instrument_count} * kItemBytes;
   if (instruments_end > length || h->music_offset >= length) return 0;
-  if (length - h->music_offset > uint32_t{kSongBufferParas} * 16) return 0;
+  if (length - h->music_offset > kMaxMusicBytes) return 0;
   header_ = *h;
   items_.assign(h->instrument_count, 0);
   return h->instrument_count;
@@ -189,7 +189,7 @@ bool FxDriver::read_song(FarPtr name) {
     const std::optional<uint32_t> length = seek(2, 0);
     if (!length || *length <= h->music_offset) break;
     const uint32_t music_bytes = *length - h->music_offset;
-    if (music_bytes > uint32_t{kSongBufferParas} * 16) break;
+    if (music_bytes > kMaxMusicBytes) break;
     if (!seek(0, h->instrument_offset)) break;
     bool items_ok = true;
     for (uint16_t seg : items_) items_ok = items_ok && read(FarPtr{seg, 0}, kItemBytes);

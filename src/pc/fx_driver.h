@@ -46,7 +46,10 @@ class FxDriver final : public Device {
   static constexpr uint8_t kVector = 0x64;
   static constexpr uint16_t kSignatureOffset = 0x12;
   static constexpr uint16_t kItemBytes = 16;
-  static constexpr uint16_t kSongBufferParas = 0x600;  // 24 KiB of music data
+  // The music block of any song the program can hand over: its loaders serve at most 65535
+  // bytes, so a 64 KiB buffer plays every song they allow.
+  static constexpr uint16_t kSongBufferParas = 0x1000;
+  static constexpr uint32_t kMaxMusicBytes = 0xFFFF;  // one DOS read
   static constexpr uint16_t kResidentParas = 0x10 + 0x10 + kSongBufferParas;
   static constexpr uint64_t kFadeTicks = 2 * kPitHz;  // two seconds
   static constexpr const char* kProgramName = "FXDRIVER.COM";

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "host/headless/headless_run.h"
+#include "host/program_message.h"
 #include "tools/check_rules.h"
 #include "tools/command.h"
 #include "tools/tool_io.h"
@@ -81,13 +82,28 @@ int cmd_check(const Args& args) {
   machine.game_dir = game_dir;
   machine.synthesize_audio = false;
 
-  const CheckResult result = check_media_set(read_media_set(machine, program_args));
+  CheckResult result = check_media_set(read_media_set(machine, program_args));
   host::HeadlessOptions o;
   o.machine = machine;
   o.program_args = program_args;
   o.max_retraces = kRehearsalRetraces;
   const host::HeadlessResult run = host::run_headless(o);
 
+  // The rules above should have named the cause; when the run misbehaves anyway, the error
+  // names what the program's own message names, so a NOT OK never stands without a reason.
+  const bool run_ok = !run.stopped && run.exit_code == 0;
+  if (!run_ok && !result.has_errors()) {
+    std::string file;
+    for (const auto& row : host::message_lines(run.text_screen))
+      for (const char* tail : {": Datei nicht gefunden", ": Datei fehlerhaft"})
+        if (const size_t at = row.find(tail); at != std::string::npos) file = row.substr(0, at);
+    result.findings.push_back({Finding::Level::kError, file,
+                               run.stopped
+                                   ? "the run had not ended after " + std::to_string(run.retraces) +
+                                       " retraces, and no rule above says why; please report this set"
+                                   : host::program_message_meaning(run.exit_code, run.text_screen, game_dir) +
+                                       " (no rule above predicted it; please report this set)"});
+  }
   std::printf("%s, mounted as %s, %u KiB:\n", game_dir.c_str(), machine.dos_cwd.c_str(),
               machine.conventional_kib);
   for (const auto& f : result.files)

@@ -14,6 +14,7 @@
 #include "media/zolkvar.h"
 #include "pc/cmf_track.h"
 #include "tools/decode_memory.h"
+#include "tools/pksc_walk.h"
 #include "tools/program_sandbox.h"
 #include "tools/tool_io.h"
 
@@ -60,15 +61,17 @@ std::string ranges(const std::vector<int>& v) {
   return out;
 }
 
-// Heap bytes a ParaBlock of n bytes takes: whole paragraphs, a header paragraph and the
-// alignment of the data to offset 0 of its own segment.
-uint32_t block_cost(uint32_t n) { return (n + 15) / 16 * 16 + 32; }
-
 struct Image {
-  bool ok = false;
+  bool ok = false;  // a PKSC header the size query accepts
   uint16_t width = 0, height = 0;
   uint32_t offset = 0, bytes = 0;  // where it lies in its file, how far it can run
+  PkscWalk walk;                   // its stream as the decoder reads it
 };
+
+// Where a caller addresses an image: `near`, within the block's first 64 KiB by the low 16
+// bits of its offset (so the decoder stops at byte 65536), or by a far pointer normalised to
+// the image (a whole segment from its paragraph). `head` bytes of the file are in memory.
+uint32_t window_end(uint32_t offset, bool near) { return near ? 0x10000u : (offset & ~15u) + 0x10000u; }
 
 struct Ani {
   bool ok = false;
@@ -118,7 +121,11 @@ class Checker {
   void check_sources();
   void check_song();
   void check_speech();
-  Ani read_ani(const std::string& path);
+  Ani read_ani(const std::string& path, bool near);
+  // Every image's stream checked whole: magic, header opcode, its end within what the program
+  // addresses, and its drawn size against the place it is drawn in.
+  void report_images(const std::string& path, const std::vector<Image>& images, const char* noun, bool near,
+                     int first_number, int max_rows, int max_span, bool zoomed = false);
   void check_anims();
   Image sheet_image(const std::string& path, const Bytes& b, int index);
   void check_sheets();
@@ -224,7 +231,7 @@ void Checker::check_song() {
                             at.linear() + static_cast<uint32_t>(b.size()));
   uint64_t ticks = 0, notes = 0;
   bool ended = false, rhythm = false;
-  std::set<int> unheard;
+  std::set<int> unheard, heard_channels;
   uint32_t delta = 0;
   pc::MidiEvent e;
   while (track.read_delta(delta) && track.read_event(e)) {
@@ -238,13 +245,15 @@ void Checker::check_song() {
     if ((e.status & 0xF0) == 0x90 && e.data2) {
       ++notes;
       const bool heard = rhythm ? (ch < 6 || ch >= 11) : ch < 9;
-      if (!heard) unheard.insert(ch + 1);
+      (heard ? heard_channels : unheard).insert(ch + 1);
     }
   }
-  char what[96];
-  std::snprintf(what, sizeof what, "song, %.1f s, %llu notes, %u instruments, %zu bytes",
-                static_cast<double>(ticks) / header->ticks_per_second, static_cast<unsigned long long>(notes),
-                header->instrument_count, b.size());
+  const std::vector<int> voices(heard_channels.begin(), heard_channels.end());
+  char what[160];
+  std::snprintf(
+      what, sizeof what, "song, %.1f s, %llu notes on %zu voices (channels %s), %u instruments, %zu bytes",
+      static_cast<double>(ticks) / header->ticks_per_second, static_cast<unsigned long long>(notes),
+      voices.size(), voices.empty() ? "none" : ranges(voices).c_str(), header->instrument_count, b.size());
   summary(path, what);
   if (!ended)
     add(Level::kWarning, path,
@@ -305,7 +314,7 @@ void Checker::check_speech() {
   if (!sound) add(Level::kWarning, path, "holds no sound from byte 26 on: the intro runs without speech");
 }
 
-Ani Checker::read_ani(const std::string& path) {
+Ani Checker::read_ani(const std::string& path, bool near) {
   Ani a;
   const ReadFile* f = present(path);
   if (!f) return a;
@@ -322,29 +331,106 @@ Ani Checker::read_ani(const std::string& path) {
     return a;
   }
   std::copy(b.begin() + a.palette_at, b.begin() + a.palette_at + 768, a.palette.begin());
+  std::vector<int> beyond;  // near frames whose entry is past 64 KiB
   for (uint32_t k = 1; k + 2 <= a.entries; ++k) {
     Image img;
-    img.offset = u32(b, 4 * k);
+    const uint32_t entry = u32(b, 4 * k);
+    img.offset = near ? entry & 0xFFFF : entry;
+    if (near && entry > 0xFFFF) beyond.push_back(static_cast<int>(k));
     const Bytes head(b.begin() + std::min<size_t>(img.offset, b.size()),
                      b.begin() + std::min<size_t>(img.offset + 10, b.size()));
     const auto dims = media::pksc_dimensions(head);
-    if (img.offset >= b.size() || !dims) {
-      add(Level::kError, path,
-          "frame " + num(k) + " is not a PKSC image (offset " + num(img.offset) + "); it is left undrawn");
-    } else {
+    img.walk = walk_pksc(b, img.offset, window_end(img.offset, near));
+    img.bytes = img.offset < b.size() ? static_cast<uint32_t>(b.size()) - img.offset : 0;
+    if (dims) {
       img.ok = true;
       img.width = dims->first;
       img.height = dims->second;
-      img.bytes = static_cast<uint32_t>(b.size()) - img.offset;
-      if (img.width > 320 || img.height > kFrameRows)
-        add(Level::kError, path,
-            "frame " + num(k) + " is " + num(img.width) + " x " + num(img.height) +
-                "; frames are drawn at row 32 and must fit 320 x 168");
     }
     a.frames.push_back(img);
   }
+  if (!beyond.empty())
+    add(Level::kError, path,
+        "frame(s) " + ranges(beyond) +
+            " start past byte 65535; the program addresses this file's frames by the low 16 bits of their "
+            "offsets and draws whatever lies there instead");
+  report_images(path, a.frames, "frame", near, 1, kFrameRows, 320);
   a.ok = true;
   return a;
+}
+
+void Checker::report_images(const std::string& path, const std::vector<Image>& images, const char* noun,
+                            bool near, int first_number, int max_rows, int max_span, bool zoomed) {
+  const std::string n = noun;
+  std::vector<int> not_pksc, bad_header, cut, open_end, too_big, bad_length;
+  for (size_t i = 0; i < images.size(); ++i) {
+    const Image& img = images[i];
+    const int number = static_cast<int>(i) + first_number;
+    const PkscWalk& w = img.walk;
+    if (!w.magic) {
+      not_pksc.push_back(number);
+      continue;
+    }
+    if (w.header_opcode != 0x07) bad_header.push_back(number);
+    if (!w.ended) {
+      (window_end(img.offset, near) < img.offset + img.bytes ? cut : open_end).push_back(number);
+      continue;
+    }
+    if (w.rows > max_rows || w.span > max_span) too_big.push_back(number);
+    if (zoomed && w.length_mismatch) bad_length.push_back(number);
+  }
+  auto first = [&images, first_number](const std::vector<int>& v) -> const Image& {
+    return images[static_cast<size_t>(v.front() - first_number)];
+  };
+  auto many = [&n](const std::vector<int>& v, const char* one, const char* more) {
+    return n + (v.size() > 1 ? "s " : " ") + ranges(v) + " " + (v.size() > 1 ? more : one);
+  };
+  if (!not_pksc.empty())
+    add(Level::kError, path,
+        many(not_pksc, "is not a PKSC image", "are not PKSC images") + " (no \"PK\" \"SC\" at offset " +
+            num(first(not_pksc).offset) + "...); the program draws nothing there");
+  if (!bad_header.empty()) {
+    const Image& img = first(bad_header);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02Xh", img.walk.header_opcode);
+    add(Level::kError, path,
+        many(bad_header, "has", "have") + " the PKSC magic but byte 4 is " + hex +
+            ", not 07h: the decoder runs that byte as an opcode and draws what the stream then says (" + n +
+            " " + num(static_cast<uint64_t>(bad_header.front())) + ": " + num(img.walk.pixels) +
+            " pixels in " + num(static_cast<uint64_t>(img.walk.rows)) +
+            " rows), while the size query reports -1 x -1 (a zoom then draws every step at (160, 88) and "
+            "erases none)");
+  }
+  if (!cut.empty()) {
+    const Image& img = first(cut);
+    add(Level::kError, path,
+        many(cut, "runs", "run") + " past the 64 KiB the program addresses them in (" + n + " " +
+            num(static_cast<uint64_t>(cut.front())) + " starts at byte " + num(img.offset) +
+            "): the decoder stops at byte " + num(window_end(img.offset, near)) + ", so only " +
+            num(static_cast<uint64_t>(img.walk.rows)) + " of its " + num(img.height) +
+            " rows are drawn, in part; keep each frame within 65536 bytes of the file's start");
+  }
+  if (!open_end.empty())
+    add(Level::kError, path,
+        many(open_end, "has", "have") +
+            " no end opcode (08h) before the file ends: the decoder reads on into whatever memory "
+            "follows the file");
+  if (!too_big.empty()) {
+    const Image& img = first(too_big);
+    add(Level::kError, path,
+        many(too_big, "draws", "draw") + " more than " + num(static_cast<uint64_t>(max_span)) + " x " +
+            num(static_cast<uint64_t>(max_rows)) + " (" + n + " " +
+            num(static_cast<uint64_t>(too_big.front())) + ": " + num(static_cast<uint64_t>(img.walk.span)) +
+            " x " + num(static_cast<uint64_t>(img.walk.rows)) +
+            "), the most that fits where the program draws them; the rest falls outside the screen or "
+            "wraps into the next rows");
+  }
+  if (!bad_length.empty())
+    add(Level::kError, path,
+        many(bad_length, "has", "have") + " a row whose length operand does not match its runs (" + n + " " +
+            num(static_cast<uint64_t>(bad_length.front())) + ", row " +
+            num(static_cast<uint64_t>(*first(bad_length).walk.length_mismatch)) +
+            "): the zoom skips dropped rows by that length and then decodes from the wrong byte");
 }
 
 std::string frames_text(const Ani& a, size_t bytes) {
@@ -364,7 +450,8 @@ void Checker::check_anims() {
   for (const char* path : kNames) {
     const Bytes* bytes = require(path, Level::kError, kNotFoundStops);
     if (!bytes) continue;
-    Ani a = read_ani(path);
+    const std::string name = path;
+    Ani a = read_ani(path, name == "introgra/v2intro6.ani" || name == "introgra/v2intro7.ani");
     summary(path,
             a.ok ? "animation, " + frames_text(a, bytes->size())
                  : num(bytes->size()) + " bytes, not an animation");
@@ -379,12 +466,11 @@ void Checker::check_anims() {
       add(Level::kError, path, "has no frame; its first frame is shown while the speech plays");
     } else if (a.frames[0].ok) {
       const Bytes& b = present(path)->bytes;
-      if (a.palette_at + 768 > kAnimHeadBytes ||
-          a.frames[0].offset + std::min<uint32_t>(a.frames[0].bytes, 1) > kAnimHeadBytes ||
-          a.frames[0].offset > 0xFFFF)
+      const PkscWalk head = walk_pksc(b, a.frames[0].offset & 0xFFFF, kAnimHeadBytes);
+      if (a.palette_at + 768 > kAnimHeadBytes || u32(b, 4) > 0xFFFF || (head.magic && !head.ended))
         add(Level::kError, path,
-            "its palette and frame 1 must lie within the first 50000 bytes (only those are read for the "
-            "speech)");
+            "its palette and the whole of frame 1 must lie within the first 50000 bytes: only those are read "
+            "for the speech, and frame 1 is drawn from there");
       // The cycling entries: pixels of frame 1 in entries 246..254 change colour every 10 retraces.
       const std::vector<uint8_t> screen = decode_frame_pixels(Bytes(b.begin() + a.frames[0].offset, b.end()));
       size_t cycling = 0;
@@ -408,25 +494,27 @@ void Checker::check_anims() {
     add(Level::kError, d->first,
         "has " + num(d->second.frames.size()) + " frames but v2intro6.ani has " +
             num(c->second.frames.size()) + "; the background needs at least as many");
+  // The credits passes copy only the band of 112 rows; the corner file is also drawn upside
+  // down from row 143, so it must not pass row 0.
   for (auto it : {c, d}) {
     if (it == anis_.end()) continue;
+    std::vector<int> tall, flipped_out;
+    int rows = 0;
     for (size_t k = 0; k < it->second.frames.size(); ++k) {
-      const Image& f = it->second.frames[k];
-      if (!f.ok) continue;
-      if (f.offset > 0xFFFF) {
-        add(Level::kError, it->first,
-            "frame " + num(k + 1) + " starts at byte " + num(f.offset) +
-                "; every frame of this file must lie within its first 65536 bytes");
-        break;
-      }
-      if (f.height > kBandRows) {
-        add(it == c && f.height > 144 ? Level::kError : Level::kWarning, it->first,
-            "frame " + num(k + 1) + " is " + num(f.height) +
-                " rows high; the credits passes show only the band of 112 rows" +
-                (it == c && f.height > 144 ? " and draw this file upside down from row 143" : ""));
-        break;
-      }
+      const PkscWalk& w = it->second.frames[k].walk;
+      if (!w.ended || w.rows <= kBandRows) continue;
+      (it == c && w.rows > 144 ? flipped_out : tall).push_back(static_cast<int>(k + 1));
+      rows = std::max(rows, w.rows);
     }
+    if (!tall.empty())
+      add(Level::kWarning, it->first,
+          "frame(s) " + ranges(tall) + " draw up to " + num(static_cast<uint64_t>(rows)) +
+              " rows; the credits passes show only the band of 112 rows");
+    if (!flipped_out.empty())
+      add(Level::kError, it->first,
+          "frame(s) " + ranges(flipped_out) +
+              " draw more than 144 rows; the credits draw this file upside down from row 143, so the rest "
+              "falls above the screen");
   }
 }
 
@@ -449,16 +537,13 @@ Image Checker::sheet_image(const std::string& path, const Bytes& b, int index) {
   img.offset = u16(b, entry);
   const Bytes head(b.begin() + std::min<size_t>(img.offset, b.size()),
                    b.begin() + std::min<size_t>(img.offset + 10, b.size()));
-  const auto dims = media::pksc_dimensions(head);
-  if (!dims) {
-    add(Level::kError, path,
-        "image " + num(static_cast<uint64_t>(index)) + " (offset " + num(img.offset) +
-            ") is not a PKSC image; it is drawn as nothing");
-    return img;
+  img.walk = walk_pksc(b, img.offset, window_end(img.offset, true));
+  img.bytes = img.offset < b.size() ? static_cast<uint32_t>(b.size()) - img.offset : 0;
+  if (const auto dims = media::pksc_dimensions(head)) {
+    img.ok = true;
+    img.width = dims->first;
+    img.height = dims->second;
   }
-  img.ok = true;
-  img.width = dims->first;
-  img.height = dims->second;
   return img;
 }
 
@@ -480,6 +565,14 @@ void Checker::check_sheets() {
     std::string sizes;
     for (int i : s.images) {
       const Image img = sheet_image(s.path, b, i);
+      if (2 * static_cast<size_t>(i) + 2 > b.size()) continue;
+      // The drawn size is checked where the header claims a size that fits (the header's own
+      // size is reported below).
+      const bool header_fits = s.pointer ? img.width <= kPointerSide && img.height <= kPointerSide
+                                         : img.width <= 320 && img.height <= kZoomRows;
+      const int rows = header_fits ? (s.pointer ? kPointerSide : kZoomRows) : 0xFFFF;
+      const int span = header_fits ? (s.pointer ? kPointerSide : 320) : 0xFFFF;
+      report_images(s.path, {img}, s.pointer ? "pointer image" : "image", true, i, rows, span, !s.pointer);
       if (!img.ok) continue;
       sizes += (sizes.empty() ? "" : ", ") + num(static_cast<uint64_t>(i)) + ": " + num(img.width) + " x " +
           num(img.height);
@@ -593,62 +686,37 @@ void Checker::check_picture() {
 }
 
 void Checker::check_memory() {
-  auto size = [&](const char* p) -> uint32_t {
-    const ReadFile* f = present(p);
-    return f ? static_cast<uint32_t>(f->bytes.size()) : 0;
-  };
-  // Each stage: the blocks it holds at once (path, or nullptr for a work buffer of that size).
-  struct Block {
-    const char* path;
-    uint32_t bytes;
-  };
-  struct Stage {
-    const char* name;
-    std::vector<std::vector<Block>> peaks;  // the stage's moments; the largest counts
-  };
-  const Block v6{"introgra/v2intro6.ani", 0}, v7{"introgra/v2intro7.ani", 0}, ptr{"introgra/introptr.gra", 0},
-      lbs{"introgra/introlbs.gra", 0}, adg{"introgra/introadg.gra", 0}, screen{nullptr, kScreenBytes};
-  const Stage stages[] = {
-      {"the song hand-over", {{{"songs/v2intro.cmf", 0}}}},
-      {"the intro",
-       {{{"introgra/v2intro1.ani", kAnimHeadBytes}, {"samples/intro.voc", 0}},
-        {{"introgra/v2intro1.ani", 0}},
-        {{"introgra/v2intro2.ani", 0}},
-        {{"introgra/v2intro3.ani", 0}},
-        {{"introgra/v2intro5.ani", 0}}}},
-      {"the title screen", {{v6, v7, ptr, lbs, adg, screen, {"introgra/intropic.pic", 0}}}},
-      {"the showcases and credits",
-       {{v6, v7, ptr, lbs, adg, screen, screen, {"introgra/introtxt.gra", 0}, {"introgra/introcrd.gra", 0}}}},
-  };
+  // The replay of the run's allocations on the program's own heap: the first refusal is the
+  // program's own, with the file it was loading.
   const uint32_t free_bytes = set_.free_bytes_at_start;
   std::string line;
-  for (const Stage& s : stages) {
-    uint32_t peak = 0;
-    std::string largest;
-    for (const auto& moment : s.peaks) {
-      uint32_t total = 0, biggest = 0;
-      std::string name;
-      for (const Block& b : moment) {
-        const uint32_t n = block_cost(b.bytes ? b.bytes : size(b.path));
-        total += n;
-        if (b.path && n > biggest) {
-          biggest = n;
-          name = b.path;
-        }
-      }
-      if (total > peak) {
-        peak = total;
-        largest = name;
-      }
+  std::string stage;
+  uint32_t least = free_bytes;
+  auto close_stage = [&] {
+    if (stage.empty() || stage == "start-up") return;
+    line += (line.empty() ? "" : "; ") + stage + " about " + num((free_bytes - least + 1023) / 1024) + " KiB";
+  };
+  for (const HeapUse& h : set_.heap) {
+    if (h.stage != stage) {
+      close_stage();
+      stage = h.stage;
     }
-    line += std::string(line.empty() ? "" : "; ") + s.name + " about " + num((peak + 1023) / 1024) + " KiB";
-    if (peak > free_bytes)
-      add(Level::kError, largest,
-          std::string(s.name) + " needs about " + num(peak) +
-              " bytes at once (this file the most), but the " + num(set_.conventional_kib) +
-              " KiB machine leaves " + num(free_bytes) +
-              " free: the program stops with 'Zuwenig Speicher' (exit code 2)");
+    least = std::min(least, h.free_after);
+    if (h.granted) continue;
+    const std::string what = h.path.empty() ? "a work buffer of " + num(h.bytes) + " bytes"
+                                            : "a block of " + num(h.bytes) + " bytes for this file";
+    const std::string free_text =
+        "the " + num(set_.conventional_kib) + " KiB machine has " + num(h.free_after) + " bytes left there";
+    if (h.fatal)
+      add(Level::kError, h.path,
+          h.stage + " asks for " + what + ", but " + free_text +
+              ": the program stops with 'Zuwenig Speicher' (exit code 2)");
+    else
+      add(Level::kWarning, h.path,
+          "there is no memory to hand the song to the FX driver (" + num(h.bytes) + " bytes asked, " +
+              num(h.free_after) + " left): the program runs without music");
   }
+  close_stage();
   add(Level::kNote, "", "memory: " + num(free_bytes / 1024) + " KiB free after start-up; " + line);
 }
 

@@ -1,10 +1,12 @@
 #include "tools/media_set.h"
 
+#include "anim/anim.h"
 #include "app/program.h"
 #include "data/ems.h"
 #include "data/files.h"
 #include "data/loader.h"
 #include "data/pack.h"
+#include "gfx/screen.h"
 #include "host/boot.h"
 #include "pc/machine.h"
 #include "rt/dos_calls.h"
@@ -95,6 +97,98 @@ pc::MachineConfig quiet(pc::MachineConfig c) {
   return c;
 }
 
+const std::vector<uint8_t>* bytes_of(const MediaSet& set, const std::string& path) {
+  for (const ReadFile& f : set.files)
+    if (f.path == path && f.origin != ReadFile::Origin::kMissing) return &f.bytes;
+  return nullptr;
+}
+
+uint16_t le16(const std::vector<uint8_t>& b, size_t at) {
+  return at + 2 <= b.size() ? static_cast<uint16_t>(b[at] | b[at + 1] << 8) : 0;
+}
+
+// The instrument count the FX driver announces for the song as the redirector serves it (its
+// first 65535 bytes at most), 0 when it refuses it.
+uint16_t announced_items(const std::vector<uint8_t>& song) {
+  const uint32_t length = static_cast<uint16_t>(song.size());
+  if (length < 0x26 || song[0] != 'C' || song[1] != 'T' || song[2] != 'M' || song[3] != 'F') return 0;
+  const uint16_t instruments_at = le16(song, 6), music_at = le16(song, 8), tps = le16(song, 0x0C),
+                 count = le16(song, 0x24);
+  if (count == 0 || tps == 0 || instruments_at + uint32_t{count} * 16 > length || music_at >= length)
+    return 0;
+  return count;
+}
+
+// The program's allocations without input, on its own heap (the same first-fit allocator and
+// paragraph rounding), so fragmentation counts as in the run. Stops at the first failure
+// that ends the program.
+void replay_heap(zolk::Program& p, MediaSet& set) {
+  auto size = [&set](const char* path) -> uint32_t {
+    const std::vector<uint8_t>* b = bytes_of(set, path);
+    return b ? static_cast<uint32_t>(b->size()) : 0;
+  };
+  std::string stage;
+  auto take = [&](const char* path, uint32_t bytes, bool fatal, pc::FarPtr block) {
+    set.heap.push_back({stage, path ? path : "", bytes, fatal, !block.is_null(), p.rt.farcoreleft()});
+    return !block.is_null() || !fatal;
+  };
+  auto para = [&](const char* path, uint32_t bytes, pc::FarPtr& block) {
+    block = zolk::para_alloc(p, bytes);
+    return take(path, bytes, true, block);
+  };
+  // load_file and load_file_small ask for the file's length; a failure names 65535 or the
+  // 16-bit length, but the request is the length either way.
+  auto whole = [&](const char* path, pc::FarPtr& block, bool small = false) {
+    const uint32_t n = small ? static_cast<uint16_t>(size(path)) : size(path);
+    return para(path, n, block);
+  };
+  auto release = [&p](pc::FarPtr& block) {
+    zolk::para_free(p, block);
+    block = {};
+  };
+
+  stage = "start-up";
+  if (set.config && !set.config->empty()) {
+    const auto n = static_cast<uint32_t>(set.config->size());
+    take(set.config_name.c_str(), n, true, p.rt.farmalloc(n));
+  }
+  stage = "the song hand-over";
+  if (const std::vector<uint8_t>* song = bytes_of(set, "songs/v2intro.cmf")) {
+    const auto length = static_cast<uint16_t>(song->size());
+    const pc::FarPtr served = p.rt.farmalloc(length);
+    take("songs/v2intro.cmf", length, false, served);
+    if (!served.is_null()) {
+      if (const uint16_t n = announced_items(*song))
+        take("songs/v2intro.cmf", (16u + 16u) * n + 16u, false, p.rt.farmalloc((16u + 16u) * n + 16u));
+      p.rt.farfree(served);
+    }
+  }
+  pc::FarPtr a, b;
+  stage = "the intro";
+  if (!para("introgra/v2intro1.ani", zolk::kAnimHeadBytes, a) || !whole("samples/intro.voc", b)) return;
+  release(b);
+  release(a);
+  for (const char* path :
+       {"introgra/v2intro1.ani", "introgra/v2intro2.ani", "introgra/v2intro3.ani", "introgra/v2intro5.ani"}) {
+    if (!whole(path, a)) return;
+    release(a);
+  }
+  stage = "the title screen";
+  if (!para("introgra/v2intro5.ani", zolk::kAnimHeadBytes, a)) return;
+  release(a);
+  pc::FarPtr kept;
+  for (const char* path : {"introgra/v2intro6.ani", "introgra/v2intro7.ani", "introgra/introptr.gra",
+                           "introgra/introlbs.gra", "introgra/introadg.gra"})
+    if (!whole(path, kept)) return;
+  if (!para(nullptr, zolk::kScreenBytes, kept)) return;
+  if (!whole("introgra/intropic.pic", a, true)) return;
+  release(a);
+  stage = "the credits";
+  if (!whole("introgra/introtxt.gra", kept) || !whole("introgra/introcrd.gra", kept)) return;
+  if (!para(nullptr, zolk::kScreenBytes, a)) return;
+  release(a);
+}
+
 }  // namespace
 
 MediaSet read_media_set(const pc::MachineConfig& machine, const std::vector<std::string>& program_args) {
@@ -149,6 +243,7 @@ MediaSet read_media_set(const pc::MachineConfig& machine, const std::vector<std:
     if (!same) set.ems_differences.push_back(m.path);
     set.files.push_back(std::move(f));
   }
+  replay_heap(p, set);
   return set;
 }
 

@@ -28,6 +28,17 @@ struct ReadFile {
   std::vector<uint8_t> bytes;  // the whole file as served (a pack member: the member)
 };
 
+// One allocation of the run, replayed on the program's own heap in the order the program
+// makes it (without input: intro, title screen, credits), with the set's file sizes.
+struct HeapUse {
+  std::string stage;        // "the intro" ...
+  std::string path;         // the file the block is for, "" for a work buffer
+  uint32_t bytes = 0;       // what the program asks for (the size its message names)
+  bool fatal = true;        // a failure stops the program ("Zuwenig Speicher"); else it goes on
+  bool granted = true;      // the heap gave the block
+  uint32_t free_after = 0;  // heap left above the top block afterwards
+};
+
 struct MediaSet {
   std::string config_name;                     // the name the program opens: prefix + "ZOLKVAR.DAT"
   std::optional<std::vector<uint8_t>> config;  // nullopt: it cannot be opened
@@ -39,6 +50,8 @@ struct MediaSet {
   std::vector<std::string> ems_differences;
   uint32_t conventional_kib = 640;
   uint32_t free_bytes_at_start = 0;  // heap the program can allocate after pack_open
+  // The run's allocations up to the first that stops the program (or all of them).
+  std::vector<HeapUse> heap;
 };
 
 // Reads the set on a machine built from `machine` (its game_dir, DOS directory and memory).

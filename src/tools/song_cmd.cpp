@@ -1,5 +1,7 @@
 // zolktool song build: a standard MIDI file to the song the FX driver plays.
+#include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "media/fm_bank.h"
 #include "media/midi_reader.h"
@@ -26,6 +28,43 @@ constexpr const char* kUsage =
     "  --percussion drop  channel 10 left out\n"
     "  --clock HZ         the song's ticks per second (default 240)\n";
 
+// The song as a file; past the 65535 bytes the program's loaders serve, says how many of the
+// last notes to leave out for it to fit.
+std::vector<uint8_t> write_or_say_what_to_drop(const media::CmfSong& whole, double seconds) {
+  try {
+    return media::write_cmf(whole);
+  } catch (const std::invalid_argument&) {
+    if (whole.notes.empty()) throw;
+  }
+  media::CmfSong song = whole;
+  std::stable_sort(
+      song.notes.begin(), song.notes.end(),
+      [](const media::CmfNote& a, const media::CmfNote& b) { return a.start_tick < b.start_tick; });
+  const auto fits = [&song](size_t keep) {
+    media::CmfSong part = song;
+    part.notes.resize(keep);
+    part.length_ticks = 0;
+    try {
+      return media::write_cmf(part).size() <= 0xFFFF;
+    } catch (const std::invalid_argument&) {
+      return false;
+    }
+  };
+  if (fits(song.notes.size())) return media::write_cmf(whole);  // another defect: its own message
+  size_t lo = 0, hi = song.notes.size();                        // fits(lo), !fits(hi)
+  while (hi - lo > 1) {
+    const size_t mid = (lo + hi) / 2;
+    (fits(mid) ? lo : hi) = mid;
+  }
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "the song would be more than 65535 bytes, the most the program hands to the FX driver: leave "
+                "out its last %zu of %zu notes (from %.1f s of %.1f s on), or lower --clock",
+                song.notes.size() - lo, song.notes.size(),
+                static_cast<double>(song.notes[lo].start_tick) / song.ticks_per_second, seconds);
+  throw std::invalid_argument(text);
+}
+
 int build(const Args& args) {
   const ParsedArgs a = parse_args(args, 1, {"bank", "percussion", "clock"});
   if (a.positional.size() != 2) throw UsageError("song build takes IN.mid and OUT.cmf");
@@ -47,9 +86,12 @@ int build(const Args& args) {
     options.ticks_per_second = static_cast<uint16_t>(parse_numbers(*c, ',', 1, 10, 1000, "--clock")[0]);
   media::SongReport report;
   std::vector<uint8_t> cmf;
+  std::set<int> voices;
   try {
     const media::MidiFile midi = media::read_midi(read_bytes(in));
-    cmf = media::write_cmf(media::song_from_midi(midi, options, &report));
+    const media::CmfSong song = media::song_from_midi(midi, options, &report);
+    for (const media::CmfNote& n : song.notes) voices.insert(n.channel + 1);
+    cmf = write_or_say_what_to_drop(song, report.seconds);
     if (midi.skipped_events)
       std::printf("%s: %zu system exclusive and meta events left out\n", in.c_str(), midi.skipped_events);
   } catch (const media::MidiError& e) {
@@ -58,8 +100,11 @@ int build(const Args& args) {
     throw ToolError(in + ": " + e.what());
   }
   write_bytes(out, cmf);
-  std::printf("%s: %.1f s, %zu notes on 9 FM voices, %zu instruments, %zu bytes\n", out.c_str(),
-              report.seconds, report.notes, report.instruments, cmf.size());
+  std::string channels;
+  for (int v : voices) channels += (channels.empty() ? "" : ",") + std::to_string(v);
+  std::printf("%s: %.1f s, %zu notes on %zu of the 9 FM voices (channels %s), %zu instruments, %zu bytes\n",
+              out.c_str(), report.seconds, report.notes, voices.size(), channels.c_str(), report.instruments,
+              cmf.size());
   if (report.stolen || report.lost)
     std::printf("voice stealing: %zu notes cut short and %zu left out when all nine voices were sounding\n",
                 report.stolen, report.lost);

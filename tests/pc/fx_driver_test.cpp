@@ -143,8 +143,8 @@ TEST(FxDriver, RefusesWhatItCannotPlay) {
     f[at + 1] = static_cast<uint8_t>(v >> 8);
     return f;
   };
-  media::CmfSong huge = song_at_ticks({}, 100);
-  for (uint32_t i = 0; i < 5000; ++i) huge.notes.push_back({i * 2, 1, 0, 60, 100});
+  std::vector<uint8_t> huge = good;  // a loose file past what one read serves
+  huge.resize(good.size() + 0x10000);
   const struct Case {
     const char* what;
     std::vector<uint8_t> file;
@@ -155,7 +155,7 @@ TEST(FxDriver, RefusesWhatItCannotPlay) {
       {"instruments past the end", with(0x06, static_cast<uint16_t>(good.size() - 8))},
       {"music offset past the end", with(0x08, static_cast<uint16_t>(good.size()))},
       {"shorter than a header", std::vector<uint8_t>(good.begin(), good.begin() + 0x20)},
-      {"music larger than the song buffer", media::write_cmf(huge)},
+      {"music longer than one DOS read", huge},
   };
   for (const Case& c : cases) {
     FxBench b;
@@ -173,6 +173,25 @@ TEST(FxDriver, RefusesWhatItCannotPlay) {
   b.fx(0x10, 0, b.item_seg(0), 0);
   b.fx(0x00, song.seg, song.off);
   EXPECT_FALSE(b.driver().song_loaded());
+}
+
+// A song of thousands of notes, its music block far past 24 KiB, plays to its last note.
+TEST(FxDriver, PlaysAMusicBlockOfTensOfKilobytes) {
+  media::CmfSong s = song_at_ticks({}, 100);
+  for (uint32_t i = 0; i < 7000; ++i)
+    s.notes.push_back({i * 2, 1, static_cast<uint8_t>(i % 6), static_cast<uint8_t>(40 + i % 40), 100});
+  const std::vector<uint8_t> file = media::write_cmf(s);
+  ASSERT_GT(file.size(), 50000u);
+  ASSERT_LE(file.size(), 0xFFFFu);
+  FxBench b;
+  b.write_song("SONG.CMF", file);
+  ASSERT_EQ(b.load("SONG.CMF"), 2);
+  ASSERT_TRUE(b.driver().song_loaded());
+  b.fx(0x01);
+  b.fx(0x04);
+  b.run_for(ticks_of(7000 * 2 + 10, 100));
+  EXPECT_EQ(b.key_ons.size(), 7000u);
+  EXPECT_FALSE(b.driver().playing());
 }
 
 TEST(FxDriver, KeepsEveryRegisterButTheResult) {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <string>
 
 #include "media/demo_media.h"
@@ -53,9 +56,9 @@ class CheckTool : public ::testing::Test {
   static void SetUpTestSuite() { media::write_demo_media(demo()); }
   static void TearDownTestSuite() { fs::remove_all(demo()); }
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-        ("zolk_check_" + std::to_string(getpid()) + "_" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');  // parameterised names hold a slash
+    dir_ = fs::temp_directory_path() / ("zolk_check_" + std::to_string(getpid()) + "_" + name);
     fs::remove_all(dir_);
     fs::copy(demo(), dir_, fs::copy_options::recursive);
   }
@@ -143,9 +146,131 @@ TEST_F(CheckTool, SetTooBigForTheMachineIsAnErrorAndTheRunRunsOutOfMemory) {
   write_file(dir_ / "samples/intro.voc", media::write_voc(std::vector<uint8_t>(600000, 128), 11025));
   const CommandResult o = check();
   EXPECT_EQ(o.code, 1) << o.out;
-  EXPECT_TRUE(has_line(o, "error: samples/intro.voc:", "the intro needs about")) << o.out;
+  EXPECT_TRUE(has_line(o, "error: samples/intro.voc:", "the intro asks for a block of")) << o.out;
   EXPECT_TRUE(has_line(o, "run:", "exit code 2")) << o.out;
   EXPECT_TRUE(has_line(o, "run:", "Zuwenig Speicher")) << o.out;
+}
+
+std::vector<uint8_t> read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Two frames of noise, 320 x 112 each: about 36 KB apiece, so frame 2 runs past 64 KiB.
+std::vector<uint8_t> noisy_animation() {
+  std::mt19937 random(7);
+  std::vector<media::Bytes> frames;
+  for (int k = 0; k < 2; ++k) {
+    media::IndexedImage img(320, 112);
+    for (auto& v : img.pixels) v = static_cast<uint8_t>(random() % 240 + 1);
+    frames.push_back(media::encode_pksc(img));
+  }
+  media::DacPalette pal{};
+  return media::build_ani(pal, frames);
+}
+
+// Sets the program does not show as meant, each reported as an error that names the file.
+struct Breakage {
+  const char* name;
+  std::function<void(const fs::path& dir)> make;
+  const char* file;
+  const char* says;
+};
+
+void PrintTo(const Breakage& b, std::ostream* os) { *os << b.name; }
+
+class CheckNamesTheFile : public CheckTool, public ::testing::WithParamInterface<Breakage> {};
+
+TEST_P(CheckNamesTheFile, AsAnErrorAndTheRunBearsItOut) {
+  fs::remove(dir_ / "zolkdata.PC");
+  GetParam().make(dir_);
+  const CommandResult o = check();
+  EXPECT_EQ(o.code, 1) << o.out;
+  EXPECT_TRUE(has_line(o, std::string("error: ") + GetParam().file + ":", GetParam().says)) << o.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckNamesTheFile,
+    ::testing::Values(Breakage{"CreditsFramesPast64KiB",
+                               [](const fs::path& d) {
+                                 write_file(d / "introgra/v2intro6.ani", noisy_animation());
+                                 write_file(d / "introgra/v2intro7.ani", noisy_animation());
+                               },
+                               "introgra/v2intro7.ani", "frame 2 runs past the 64 KiB"},
+                      Breakage{"HeaderOpcodeOtherThan07h",
+                               [](const fs::path& d) {
+                                 std::vector<uint8_t> b = read_file(d / "introgra/introtxt.gra");
+                                 b[static_cast<size_t>(b[0] | b[1] << 8) + 4] =
+                                     0x05;  // image 0's header opcode
+                                 write_file(d / "introgra/introtxt.gra", b);
+                               },
+                               "introgra/introtxt.gra", "byte 4 is 05h"},
+                      Breakage{"FrameWithoutEndOpcode",
+                               [](const fs::path& d) {
+                                 std::vector<uint8_t> b = read_file(d / "introgra/v2intro2.ani");
+                                 b.pop_back();  // the last frame's end opcode
+                                 write_file(d / "introgra/v2intro2.ani", b);
+                               },
+                               "introgra/v2intro2.ani", "no end opcode"}),
+    [](const ::testing::TestParamInfo<Breakage>& i) { return std::string(i.param.name); });
+
+// Around the largest speech file the machine can hold, check's verdict and the run agree at
+// every size, and a refusal names the file.
+TEST_F(CheckTool, SpeechSizesAroundTheMemoryLimitAgreeWithTheRun) {
+  fs::remove(dir_ / "zolkdata.PC");
+  const fs::path voc = dir_ / "samples/intro.voc";
+  std::vector<uint8_t> speech = read_file(voc);
+  speech.resize(600000, 0);
+  write_file(voc, speech);
+  const CommandResult big = check();
+  const std::string prefix = "Vorhandener Speicher: ";
+  const size_t at = big.out.find(prefix);
+  ASSERT_NE(at, std::string::npos) << big.out;
+  const uint32_t left = static_cast<uint32_t>(std::stoul(big.out.substr(at + prefix.size())));
+  for (const int64_t delta : {-4000, -48, -40, -33, -32, -31, -24, -16, -1, 0, 4000}) {
+    speech.resize(static_cast<size_t>(left + delta));
+    write_file(voc, speech);
+    const CommandResult o = check();
+    const bool ends = has_line(o, "run:", "normal end");
+    if (delta == -4000 || delta == 0) {
+      EXPECT_EQ(ends, delta < 0) << o.out;
+    }
+    EXPECT_EQ(o.code == 0, ends) << delta << "\n" << o.out;
+    if (!ends) {
+      EXPECT_TRUE(has_line(o, "error: samples/intro.voc:", "Zuwenig Speicher")) << o.out;
+    }
+  }
+}
+
+// Damage anywhere in any file: whenever the run does not end normally, an error names the
+// file (the damaged one); check exits 0 only with a normal end.
+TEST_F(CheckTool, DamagedFilesAreNamedWheneverTheRunMisbehaves) {
+  fs::remove(dir_ / "zolkdata.PC");
+  std::mt19937 random(26);
+  for (const char* path :
+       {"songs/v2intro.cmf", "introgra/v2intro1.ani", "samples/intro.voc", "introgra/v2intro2.ani",
+        "introgra/v2intro3.ani", "introgra/v2intro5.ani", "introgra/v2intro6.ani", "introgra/v2intro7.ani",
+        "introgra/introptr.gra", "introgra/introlbs.gra", "introgra/introadg.gra", "introgra/intropic.pic",
+        "introgra/introtxt.gra", "introgra/introcrd.gra"}) {
+    const std::vector<uint8_t> good = read_file(dir_ / path);
+    for (int trial = 0; trial < 6; ++trial) {
+      std::vector<uint8_t> bad = good;
+      const size_t at = trial == 0 ? 4 : random() % bad.size();  // the first: an image header's opcode
+      if (trial == 5) bad.resize(at);
+      else bad[at] = static_cast<uint8_t>(bad[at] ^ (1u << (random() % 8)) ^ (trial == 0 ? 0xFF : 0));
+      write_file(dir_ / path, bad);
+      const CommandResult o = check();
+      const bool ends = has_line(o, "run:", "normal end");
+      SCOPED_TRACE(std::string(path) + " byte " + std::to_string(at) + (trial == 5 ? " cut" : " changed"));
+      if (o.code == 0) {
+        EXPECT_TRUE(ends) << o.out;
+      }
+      if (!ends) {
+        EXPECT_TRUE(has_line(o, std::string("error: ") + path + ":", "")) << o.out;
+      }
+    }
+    write_file(dir_ / path, good);
+  }
 }
 
 TEST_F(CheckTool, RefusesAMissingDirectoryAndUnknownOptions) {
