@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace media {
@@ -65,6 +66,7 @@ std::vector<uint8_t> read_input_file(const std::string& path, uint64_t max_bytes
 }
 
 OutputFile::OutputFile(const std::string& path, Existing existing) : shown_(path), existing_(existing) {
+  if (existing == Existing::Replace && open_device(path)) return;
   const size_t slash = path.find_last_of('/');
   const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   name_ = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -74,15 +76,59 @@ OutputFile::OutputFile(const std::string& path, Existing existing) : shown_(path
   dir_fd_ = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd_ < 0) throw FileError("cannot create " + quoted(path) + ": " + reason(errno));
   own_dir_ = true;
-  // A device or FIFO the user names (/dev/stdout, /dev/null, a pipe) is written to as it is.
+  // A FIFO or device named as it is, not through a link, is written to as it is.
   struct stat st {};
-  if (existing == Existing::Replace && ::fstatat(dir_fd_, name_.c_str(), &st, 0) == 0 &&
+  if (existing == Existing::Replace && ::fstatat(dir_fd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
       (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
-    fd_ = ::openat(dir_fd_, name_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd_ < 0) fail("open", errno);
+    open_stream(::openat(dir_fd_, name_.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
     return;
   }
   open(existing);
+}
+
+// The devices a user names to write to (/dev/stdout, /dev/null, /dev/fd/63 from a shell's process
+// substitution) are links by nature, so a path in /dev/ is followed: /dev/stdout, /dev/stderr
+// and /dev/fd/N are the streams handed over, whatever they are; any other only to a device or
+// FIFO. False when `path` is not one of these (a regular file in /dev/shm is a file like others).
+bool OutputFile::open_device(const std::string& path) {
+  if (path.compare(0, 5, "/dev/") != 0) return false;
+  int handed = -1;
+  if (path == "/dev/stdout" || path == "/dev/stderr") {
+    handed = path == "/dev/stdout" ? 1 : 2;
+  } else if (path.compare(0, 8, "/dev/fd/") == 0 && path.size() > 8 && path.size() < 16 &&
+             path.find_first_not_of("0123456789", 8) == std::string::npos) {
+    handed = std::atoi(path.c_str() + 8);
+  }
+  if (handed >= 0) {
+    const int fd = ::fcntl(handed, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0 && errno == EBADF) errno = ENOENT;
+    open_stream(fd, false);
+    return true;
+  }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) return false;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)))) {
+    ::close(fd);
+    fail("open", EINVAL);
+  }
+  open_stream(fd);
+  return true;
+}
+
+// Writes go to `fd` as they are, with no temporary file. A FIFO is opened without waiting
+// (`opened_nonblocking`), so one that nobody reads is refused instead of hanging; once open,
+// writes wait as usual.
+void OutputFile::open_stream(int fd, bool opened_nonblocking) {
+  if (fd < 0) {
+    if (errno == ENXIO) throw FileError("cannot write " + quoted(shown_) + ": nothing reads from it");
+    fail("open", errno);
+  }
+  fd_ = fd;
+  if (opened_nonblocking) {
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) fail("open", errno);
+  }
 }
 
 OutputFile::OutputFile(int dir_fd, const std::string& name, const std::string& shown, Existing existing)

@@ -3,8 +3,10 @@
 // - read_input_file: only a regular file (no directory, FIFO or device) of at most a given size;
 // - OutputFile / write_output_file: the bytes go to a temporary file beside the target, are
 //   flushed and checked, and only then renamed into place, so that a failed write (full disk,
-//   /dev/full, an unwritable directory) leaves nothing behind and never a partial file, and a
-//   symbolic link planted at the target is replaced, never written through.
+//   /dev/full, an unwritable directory) leaves nothing behind and never a partial file. A target
+//   that is a symbolic link is refused, whatever it points to, unless it is a device the user
+//   names in /dev/ (/dev/stdout, /dev/null): nothing is written through a planted link. A FIFO or
+//   device named as it is gets the bytes as they come; a FIFO nobody reads is refused.
 // Failures throw FileError with a message naming the file.
 #pragma once
 
@@ -56,6 +58,8 @@ class OutputFile {
 
  private:
   void open(Existing existing);
+  bool open_device(const std::string& path);
+  void open_stream(int fd, bool opened_nonblocking = true);
   void flush();
   [[noreturn]] void fail(const std::string& doing, int err);
   std::vector<uint8_t> buffer_;

@@ -9,6 +9,17 @@ namespace pc {
 
 namespace {
 constexpr int kMaxLinkHops = 40;  // as the kernel allows
+// Names looked at in one lookup, through every link: a path of the host holds at most 2048.
+constexpr int kMaxWalkSteps = 4096;
+}  // namespace
+
+MountDir::Walk::~Walk() {
+  if (fd >= 0) ::close(fd);
+}
+
+void MountDir::Walk::reset(int next) {
+  if (fd >= 0) ::close(fd);
+  fd = next;
 }
 
 MountDir::MountDir(const std::filesystem::path& dir) {
@@ -63,54 +74,68 @@ std::vector<std::string> MountDir::list(const Location& dir) const {
 }
 
 std::optional<MountDir::Location> MountDir::enter(const Location& dir, const std::string& name) const {
-  int hops = 0;
-  return enter(dir, name, hops);
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return std::nullopt;
+  Walk walk;
+  walk.fd = open(dir, O_RDONLY | O_DIRECTORY);
+  if (walk.fd < 0) return std::nullopt;
+  walk.at = dir;
+  if (!step(walk, name, true)) return std::nullopt;
+  return std::move(walk.at);
 }
 
-std::optional<MountDir::Location> MountDir::enter(Location dir, const std::string& name, int& hops) const {
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return std::nullopt;
-  const int fd = open(dir, O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return std::nullopt;
+// One name in the walk's directory. A directory on the way is opened from the one before, never
+// from the root again, so a lookup costs one open per component; `last` names need not be opened.
+bool MountDir::step(Walk& walk, const std::string& name, bool last) const {
+  if (++walk.steps > kMaxWalkSteps) return false;
   struct stat st {};
-  if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    ::close(fd);
-    return std::nullopt;
-  }
+  if (::fstatat(walk.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   if (!S_ISLNK(st.st_mode)) {
-    ::close(fd);
-    dir.push_back(name);
-    return dir;
+    if (!last) {
+      const int next = ::openat(walk.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (next < 0) return false;
+      walk.reset(next);
+    }
+    walk.at.push_back(name);
+    return true;
   }
+  if (++walk.hops > kMaxLinkHops) return false;
   std::string target(4096, '\0');
-  const ssize_t n = ::readlinkat(fd, name.c_str(), target.data(), target.size());
-  ::close(fd);
-  if (n <= 0 || static_cast<size_t>(n) >= target.size() || ++hops > kMaxLinkHops) return std::nullopt;
+  const ssize_t n = ::readlinkat(walk.fd, name.c_str(), target.data(), target.size());
+  if (n <= 0 || static_cast<size_t>(n) >= target.size()) return false;
   target.resize(static_cast<size_t>(n));
   if (target[0] == '/') {
     // An absolute link counts when it names a place below the mount's own path.
     if (target.compare(0, root_.size(), root_) != 0 ||
         (target.size() > root_.size() && target[root_.size()] != '/'))
-      return std::nullopt;
+      return false;
     target.erase(0, root_.size());
-    dir.clear();
+    const int root = ::fcntl(root_fd_, F_DUPFD_CLOEXEC, 0);
+    if (root < 0) return false;
+    walk.reset(root);
+    walk.at.clear();
   }
+  std::vector<std::string> parts;
   size_t at = 0;
   while (at <= target.size()) {
     size_t end = target.find('/', at);
     if (end == std::string::npos) end = target.size();
-    const std::string part = target.substr(at, end - at);
+    std::string part = target.substr(at, end - at);
     at = end + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (dir.empty()) return std::nullopt;  // above the mount
-      dir.pop_back();
+    if (!part.empty() && part != ".") parts.push_back(std::move(part));
+  }
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i] == "..") {
+      if (walk.at.empty() || ++walk.steps > kMaxWalkSteps) return false;  // above the mount, or too long
+      // The directories of a walk are never links, so the parent on disk is the one named.
+      const int up = ::openat(walk.fd, "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (up < 0) return false;
+      walk.reset(up);
+      walk.at.pop_back();
       continue;
     }
-    auto next = enter(std::move(dir), part, hops);
-    if (!next) return std::nullopt;
-    dir = std::move(*next);
+    if (!step(walk, parts[i], last && i + 1 == parts.size())) return false;
   }
-  return dir;
+  return true;
 }
 
 }  // namespace pc

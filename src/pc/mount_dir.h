@@ -26,14 +26,26 @@ class MountDir {
   // The names in the directory at `dir` ("." and ".." left out); empty when it cannot be read.
   std::vector<std::string> list(const Location& dir) const;
   // `name` in `dir`, a link followed as long as it stays inside the mount; nullopt when it is
-  // missing, leads outside or loops.
+  // missing, leads outside, loops, or takes more than 40 links or 4096 names in all.
   std::optional<Location> enter(const Location& dir, const std::string& name) const;
   bool is_directory(const Location& at) const;
   // A descriptor of `at` opened with `flags` (O_NOFOLLOW and O_CLOEXEC added), or -1.
   int open(const Location& at, int flags) const;
 
  private:
-  std::optional<Location> enter(Location dir, const std::string& name, int& hops) const;
+  // A lookup under way: the directory reached, held open, and what it has cost so far.
+  struct Walk {
+    int fd = -1;
+    Location at;
+    int hops = 0;
+    int steps = 0;
+    Walk() = default;
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+    ~Walk();
+    void reset(int next);
+  };
+  bool step(Walk& walk, const std::string& name, bool last) const;
 
   int root_fd_ = -1;
   std::string root_;  // the canonical host path, for links that name it absolutely

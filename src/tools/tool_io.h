@@ -3,7 +3,7 @@
 // Files: read inputs with read_bytes and write every output with write_bytes (or, for a
 // stream, media::OutputFile from media/host_file.h): inputs must be regular files of a sane
 // size; outputs go to a temporary file beside the target and are renamed into place only when
-// complete, never through a symbolic link. Both throw media::FileError naming the file, which
+// complete, never through a symbolic link (a device named in /dev/ excepted). Both throw media::FileError naming the file, which
 // main reports with exit code 1.
 #pragma once
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -59,6 +60,39 @@ TEST(HostFile, RefusesLinksExistingFilesWhenAskedAndNonFileInputs) {
   EXPECT_THROW(media::read_input_file(precious.string(), 3), media::FileError);
   const auto bytes = media::read_input_file(link.string(), 4);  // a link the user names is followed
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "keep");
+}
+
+// A link at the target is refused whatever it leads to; nothing reaches a FIFO or device
+// through one. Devices named in /dev/ and a FIFO named as it is are written to.
+TEST(HostFile, NothingIsWrittenThroughALinkToAFifoOrDevice) {
+  testing_support::TempDir dir;
+  const fs::path fifo = dir.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const uint8_t byte = 1;
+  for (const fs::path& target : {fifo, fs::path("/dev/null"), fs::path("/dev/stdout")}) {
+    const fs::path link = dir.path() / "link";
+    fs::remove(link);
+    fs::create_symlink(target, link);
+    EXPECT_THROW(media::write_output_file(link.string(), {&byte, 1}), media::FileError) << target;
+  }
+  char got = 0;
+  EXPECT_LE(::read(reader, &got, 1), 0);  // the FIFO got nothing
+  EXPECT_NO_THROW(media::write_output_file("/dev/null", {&byte, 1}));
+  EXPECT_NO_THROW(media::write_output_file(fifo.string(), {&byte, 1}));
+  EXPECT_EQ(::read(reader, &got, 1), 1);
+  ::close(reader);
+  // Nobody reads the FIFO now: refused at once instead of waiting for a reader.
+  EXPECT_THROW(media::write_output_file(fifo.string(), {&byte, 1}), media::FileError);
+
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const std::string handed = "/dev/fd/" + std::to_string(pipe_fds[1]);
+  EXPECT_NO_THROW(media::write_output_file(handed, {&byte, 1}));
+  EXPECT_EQ(::read(pipe_fds[0], &got, 1), 1);
+  ::close(pipe_fds[0]);
+  ::close(pipe_fds[1]);
 }
 
 TEST(HostFile, DirectoriesBeneathARootAreNotReachedThroughLinks) {
