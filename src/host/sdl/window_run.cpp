@@ -19,9 +19,9 @@
 #include "host/sdl/quiet_stderr.h"
 #include "host/sdl/run_stats.h"
 #include "host/sdl/screenshot.h"
-#include "host/sdl/sdl_pacer.h"
 #include "host/sdl/view_geometry.h"
 #include "host/sdl/volume.h"
+#include "host/sdl/window_clock.h"
 #include "host/text_rows.h"
 #include "pc/bios_keyboard.h"
 #include "pc/bios_video.h"
@@ -45,36 +45,26 @@ class WindowRun {
       : machine_(machine),
         presenter_(options.window),
         input_(machine),
-        pacer_([this](const SDL_Event& e) { handle(e); }),
+        clock_([this](const SDL_Event& e) { handle(e); }),
         audio_(audio),
-        capture_dir_(options.capture_dir),
-        volume_(options.volume) {
+        capture_dir_(options.capture_dir) {
     presenter_.follow_display_refresh();
-    auto* mixer = machine_.find_device<pc::Mixer>();
-    if (audio_ && mixer) {
-      mixer->set_sink([this](const int16_t* samples, size_t frames) {
-        pending_audio_.insert(pending_audio_.end(), samples, samples + frames * 2);
-      });
-      // Before the machine sleeps, the sound up to its wake-up goes to the device in one piece.
-      pacer_.set_idle_hook([this, mixer](uint64_t tick) {
-        mixer->render_until(tick);
-        flush_audio(tick);
-      });
-    }
+    clock_.set_volume(options.volume);
+    if (auto* mixer = machine_.find_device<pc::Mixer>(); audio_ && mixer)
+      clock_.attach_sound(*mixer, *audio_);
     machine_.device<pc::BiosKeyboard>().set_empty_wait_listener([this] { on_key_wait(); });
-    machine_.clock().set_pacer(&pacer_);
+    machine_.clock().set_pacer(&clock_);
     machine_.vga().add_retrace_listener([this](const pc::Vga& vga) { on_retrace(vga); });
     SDL_StartTextInput();
   }
   ~WindowRun() {
     machine_.device<pc::BiosKeyboard>().set_empty_wait_listener({});
-    if (auto* mixer = machine_.find_device<pc::Mixer>()) mixer->set_sink({});
     machine_.clock().set_pacer(nullptr);
   }
 
   void print_stats() const {
     RunStats::Extras extras;
-    extras.time_let_go = pacer_.time_let_go();
+    extras.time_let_go = clock_.time_let_go();
     extras.frames_drawn = presenter_.frames_drawn();
     extras.first_frame = presenter_.time_to_first_frame();
     if (audio_) {
@@ -104,53 +94,28 @@ class WindowRun {
   }
 
  private:
-  // Queues the sound up to `tick`, with how much of it is due already (none when the machine
-  // ran ahead of the wall clock; after a stall, what it is catching up on).
-  void flush_audio(uint64_t tick) {
-    if (pending_audio_.empty()) return;
-    if (!audio_started_) {
-      // The machine's start, up to the pacer's first sleep, ran ahead of the wall clock (its time
-      // starts at its first wait): queued, it would stand in front of everything after it.
-      audio_started_ = true;
-      pending_audio_.clear();
-      audio_->keep_fed();
-      return;
-    }
-    apply_volume(pending_audio_.data(), pending_audio_.size(), volume_);
-    const auto frames = static_cast<uint32_t>(pending_audio_.size() / 2);
-    const auto ahead =
-        std::chrono::duration_cast<std::chrono::microseconds>(pacer_.due(tick) - SdlPacer::Clock::now());
-    const auto ahead_frames =
-        static_cast<uint64_t>(std::max<int64_t>(ahead.count(), 0)) * audio_->rate_hz() / 1000000;
-    audio_->queue(pending_audio_.data(), frames,
-                  frames > ahead_frames ? frames - static_cast<uint32_t>(ahead_frames) : 0);
-    pending_audio_.clear();
-  }
-
+  // The retrace's part in the frame's path (README.md): the latest finished frame is taken when
+  // the machine is on time, and a changed one is shown once its retrace is due; the clock then
+  // says how far the machine runs on.
   void on_retrace(const pc::Vga& vga) {
     if (end_signal()) throw pc::MachineStop{"signal"};
-    stats_.retrace(vga.retrace_count(), pacer_.reached_ahead(machine_.clock().now()));
-    input_.on_retrace(vga.retrace_count());
+    const uint64_t retrace = vga.retrace_count();
+    stats_.retrace(retrace, clock_.reached_ahead(machine_.clock().now()));
+    input_.on_retrace(retrace);
     if (note_until_ && Presenter::Clock::now() >= *note_until_) {
       note_until_.reset();
       update_title();
     }
-    // The latest finished frame, shown when its retrace is due; a machine running behind the
-    // wall clock skips the drawing until caught up to within a retrace.
     bool showing = false;
-    if (pacer_.lag() <= kRetracePeriod) {
+    if (clock_.drawing()) {
       vga.snapshot_into(presenter_.incoming());
       showing = presenter_.take_incoming();
       if (showing) {
-        pacer_.hold_until(machine_.clock().now());
+        clock_.hold_frame(retrace);
         presenter_.show_waiting();
       }
     }
-    // While the picture stands still the machine runs on to the retrace after next, so that the
-    // process wakes half as often; while it changes, it wakes for every retrace.
-    const uint64_t count = vga.retrace_count();
-    pacer_.after_retrace(machine_.clock().now(), pc::Vga::retrace_start_tick(count + 1),
-                         pc::Vga::retrace_start_tick(count + 2), showing);
+    clock_.after_retrace(retrace, showing);
   }
 
   // A blocking key read with nothing typed: in a text mode that is the error screen.
@@ -166,7 +131,7 @@ class WindowRun {
     if (end_signal() || !on_error_screen_) throw pc::MachineStop{"window closed"};
     if (ending_) return;
     ending_ = true;
-    if (pacer_.paused()) set_paused(false);
+    if (clock_.paused()) set_paused(false);
     machine_.device<pc::BiosKeyboard>().push_key(kEndingKey);
   }
 
@@ -185,17 +150,17 @@ class WindowRun {
         key_down(e.key);
         break;
       case SDL_TEXTINPUT:
-        if (!pacer_.paused()) input_.text_input(e.text);
+        if (!clock_.paused()) input_.text_input(e.text);
         break;
       case SDL_MOUSEMOTION:
-        if (!pacer_.paused()) {
+        if (!clock_.paused()) {
           bool over = input_.mouse_moved(e.motion.x, e.motion.y, presenter_.picture_in_window());
           SDL_ShowCursor(over ? SDL_DISABLE : SDL_ENABLE);
         }
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
-        if (!pacer_.paused()) input_.mouse_button(e.button.button, e.type == SDL_MOUSEBUTTONDOWN);
+        if (!clock_.paused()) input_.mouse_button(e.button.button, e.type == SDL_MOUSEBUTTONDOWN);
         break;
       default:
         break;
@@ -203,7 +168,7 @@ class WindowRun {
   }
 
   void key_down(const SDL_KeyboardEvent& key) {
-    if (pacer_.paused()) {
+    if (clock_.paused()) {
       if (front_end_key(key.keysym.scancode, key.keysym.mod) == FrontEndKey::kQuit) return end_run();
       // Any key but a modifier ends the pause, as the BIOS's Pause key does; it is not passed on.
       if (key.keysym.scancode >= SDL_SCANCODE_LCTRL && key.keysym.scancode <= SDL_SCANCODE_RGUI) return;
@@ -226,7 +191,7 @@ class WindowRun {
         break;
       case FrontEndKey::kVolumeDown:
       case FrontEndKey::kVolumeUp:
-        volume_ = stepped_volume(volume_, input == FrontEndKey::kVolumeUp ? 1 : -1);
+        clock_.set_volume(stepped_volume(clock_.volume(), input == FrontEndKey::kVolumeUp ? 1 : -1));
         note_until_ = Presenter::Clock::now() + kTitleNoteTime;
         update_title();
         break;
@@ -236,17 +201,16 @@ class WindowRun {
   }
 
   void set_paused(bool paused) {
-    pacer_.set_paused(paused);
-    if (audio_) audio_->set_paused(paused);
+    clock_.set_paused(paused);
     update_title();
   }
 
   void update_title() {
     std::string title = "zolk";
-    if (pacer_.paused()) title += " (paused: press a key)";
+    if (clock_.paused()) title += " (paused: press a key)";
     else if (on_error_screen_) title += ": press a key to end";
     if (note_until_) {
-      title += " (volume " + std::to_string(volume_) + " %";
+      title += " (volume " + std::to_string(clock_.volume()) + " %";
       if (!audio_) title += ", no sound";
       title += ")";
     }
@@ -263,13 +227,10 @@ class WindowRun {
   pc::Machine& machine_;
   Presenter presenter_;
   InputRouter input_;
-  SdlPacer pacer_;
+  WindowClock clock_;
   AudioOutput* audio_;
-  std::vector<int16_t> pending_audio_;  // interleaved stereo not queued yet
-  bool audio_started_ = false;
   RunStats stats_;
   std::filesystem::path capture_dir_;
-  int volume_;
   std::optional<Presenter::Clock::time_point> note_until_;
   bool on_error_screen_ = false;
   bool ending_ = false;

@@ -1,4 +1,4 @@
-#include "host/sdl/sdl_pacer.h"
+#include "host/sdl/window_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +16,11 @@ namespace {
 constexpr uint64_t kTicksPerMs = pc::kPitHz / 1000;
 
 // The wall time of `ticks` (below a second), as the pacer reckons it.
-constexpr SdlPacer::Clock::duration wall_of(uint64_t ticks) {
+constexpr WindowClock::Clock::duration wall_of(uint64_t ticks) {
   return std::chrono::nanoseconds(ticks * 1'000'000'000 / pc::kPitHz);
 }
 // The wall time of `ms` times kTicksPerMs ticks (a little under `ms` milliseconds).
-constexpr SdlPacer::Clock::duration wall_ms(uint64_t ms) { return wall_of(ms * kTicksPerMs); }
+constexpr WindowClock::Clock::duration wall_ms(uint64_t ms) { return wall_of(ms * kTicksPerMs); }
 
 void push_user_event(int32_t code) {
   SDL_Event e{};
@@ -35,24 +35,24 @@ void drain_events() {
   }
 }
 
-TEST(SdlPacer, EventsAreHandledWhileTheMachineWaits) {
+TEST(WindowClock, EventsAreHandledWhileTheMachineWaits) {
   drain_events();
   std::vector<int32_t> seen;
-  SdlPacer pacer([&](const SDL_Event& e) {
+  WindowClock pacer([&](const SDL_Event& e) {
     if (e.type == SDL_USEREVENT) seen.push_back(e.user.code);
   });
   pacer.wait_until(0);  // starts the wall clock
   push_user_event(7);
   push_user_event(8);
-  auto start = SdlPacer::Clock::now();
+  auto start = WindowClock::Clock::now();
   pacer.wait_until(20 * kTicksPerMs);
-  EXPECT_GE(SdlPacer::Clock::now() - start, std::chrono::milliseconds(15));
+  EXPECT_GE(WindowClock::Clock::now() - start, std::chrono::milliseconds(15));
   EXPECT_EQ(seen, (std::vector<int32_t>{7, 8}));
 }
 
-TEST(SdlPacer, AHandlerEndsTheRunByThrowingFromTheWait) {
+TEST(WindowClock, AHandlerEndsTheRunByThrowingFromTheWait) {
   drain_events();
-  SdlPacer pacer([](const SDL_Event& e) {
+  WindowClock pacer([](const SDL_Event& e) {
     if (e.type == SDL_QUIT) throw pc::MachineStop{"window closed"};
   });
   pacer.wait_until(0);
@@ -67,10 +67,10 @@ TEST(SdlPacer, AHandlerEndsTheRunByThrowingFromTheWait) {
 // the next event. Counts the sleeps (the wake-ups of a playing window).
 struct SimulatedHost {
   struct Due {
-    SdlPacer::Clock::time_point at;
+    WindowClock::Clock::time_point at;
     int32_t code;
   };
-  SdlPacer::Clock::time_point clock{std::chrono::hours(1)};
+  WindowClock::Clock::time_point clock{std::chrono::hours(1)};
   std::vector<Due> due;  // in time order
   int sleeps = 0;
 
@@ -82,9 +82,9 @@ struct SimulatedHost {
     due.erase(due.begin());
     return true;
   }
-  SdlPacer::Host seam() {
+  WindowClock::Host seam() {
     return {[this] { return clock; },
-            [this](SdlPacer::Clock::time_point deadline) {
+            [this](WindowClock::Clock::time_point deadline) {
               ++sleeps;
               clock = std::max(clock, deadline);
             },
@@ -97,11 +97,11 @@ struct SimulatedHost {
   }
 };
 
-TEST(SdlPacer, PausedTimeIsNotMadeUpForAfterwards) {
+TEST(WindowClock, PausedTimeIsNotMadeUpForAfterwards) {
   using std::chrono::milliseconds;
   SimulatedHost host;
-  SdlPacer* self = nullptr;
-  SdlPacer pacer(
+  WindowClock* self = nullptr;
+  WindowClock pacer(
       [&](const SDL_Event& e) {
         if (e.type == SDL_USEREVENT) self->set_paused(e.user.code == 1);
       },
@@ -120,15 +120,15 @@ TEST(SdlPacer, PausedTimeIsNotMadeUpForAfterwards) {
   // nothing (which catching up on the pause would give).
   pacer.wait_until(20 * kTicksPerMs);
   EXPECT_EQ(host.clock - start, milliseconds(80) + wall_ms(20) - wall_ms(10));
-  EXPECT_EQ(pacer.lag(), SdlPacer::Clock::duration{0});
+  EXPECT_EQ(pacer.lag(), WindowClock::Clock::duration{0});
 }
 
-TEST(SdlPacer, InputIsTakenWithinTwoRetracesOfItsComing) {
+TEST(WindowClock, InputIsTakenWithinTwoRetracesOfItsComing) {
   using std::chrono::microseconds;
   using std::chrono::milliseconds;
   SimulatedHost host;
-  std::vector<SdlPacer::Clock::time_point> taken;
-  SdlPacer pacer([&](const SDL_Event&) { taken.push_back(host.clock); }, host.seam());
+  std::vector<WindowClock::Clock::time_point> taken;
+  WindowClock pacer([&](const SDL_Event&) { taken.push_back(host.clock); }, host.seam());
   pacer.wait_until(0);
   const auto start = host.clock;
   // A sleep up to the next retrace is one wake-up, and what came meanwhile is taken on it.
@@ -147,88 +147,106 @@ TEST(SdlPacer, InputIsTakenWithinTwoRetracesOfItsComing) {
   ASSERT_EQ(taken.size(), 1 + posted.size());
   for (size_t i = 0; i < posted.size(); ++i) {
     auto delay = taken[1 + i] - (start + wall_ms(14) + posted[i]);
-    EXPECT_GE(delay, SdlPacer::Clock::duration{0}) << i;
-    EXPECT_LE(delay, SdlPacer::kMaxEventDelay) << i;
+    EXPECT_GE(delay, WindowClock::Clock::duration{0}) << i;
+    EXPECT_LE(delay, WindowClock::kMaxEventDelay) << i;
   }
 }
 
-TEST(SdlPacer, AMachineFarBehindLetsTheLostTimeGo) {
+TEST(WindowClock, AMachineFarBehindLetsTheLostTimeGo) {
   using std::chrono::milliseconds;
   SimulatedHost host;
-  SdlPacer pacer([](const SDL_Event&) {}, host.seam());
+  WindowClock pacer([](const SDL_Event&) {}, host.seam());
   pacer.wait_until(0);
-  host.clock += SdlPacer::kMaxLag + milliseconds(50);  // a stalled host
-  pacer.wait_until(1);                                 // long overdue
-  EXPECT_GE(pacer.time_let_go(), SdlPacer::kMaxLag);
+  host.clock += WindowClock::kMaxLag + milliseconds(50);  // a stalled host
+  pacer.wait_until(1);                                    // long overdue
+  EXPECT_GE(pacer.time_let_go(), WindowClock::kMaxLag);
   const auto start = host.clock;
   pacer.wait_until(10 * kTicksPerMs);  // paced again from now on
   EXPECT_EQ(host.clock - start, wall_ms(10) - wall_of(1));
 }
 
-TEST(SdlPacer, BetweenRetracesTheMachineRunsAheadAndSleepsOnceUntilTheNext) {
-  using std::chrono::milliseconds;
+uint64_t retrace(uint64_t n) { return pc::Vga::retrace_start_tick(n); }
+
+TEST(WindowClock, BetweenRetracesTheMachineRunsAheadAndSleepsOnceUntilTheNext) {
   SimulatedHost host;
-  SdlPacer pacer([](const SDL_Event&) {}, host.seam());
-  std::vector<uint64_t> idle_ticks;
-  pacer.set_idle_hook([&](uint64_t tick) { idle_ticks.push_back(tick); });
-  pacer.wait_until(0);
+  WindowClock clock([](const SDL_Event&) {}, host.seam());
+  clock.wait_until(retrace(0));
   const auto start = host.clock;
-  const uint64_t next_retrace = 14 * kTicksPerMs;
-  pacer.run_ahead_until(next_retrace);
-  for (uint64_t ms = 1; ms < 14; ++ms) pacer.wait_until(ms * kTicksPerMs);  // timer events
+  clock.after_retrace(0, true);
+  for (uint64_t ms = 1; ms < 14; ++ms) clock.wait_until(ms * kTicksPerMs);  // timer events
   EXPECT_EQ(host.clock, start);                                             // not one wait
-  EXPECT_TRUE(idle_ticks.empty());
-  pacer.wait_until(next_retrace);
-  EXPECT_EQ(host.clock - start, wall_ms(14));
-  EXPECT_EQ(idle_ticks, (std::vector<uint64_t>{next_retrace}));
+  EXPECT_EQ(host.sleeps, 0);
+  clock.wait_until(retrace(1));
+  EXPECT_EQ(host.clock - start, wall_of(retrace(1)));
+  EXPECT_EQ(host.sleeps, 1);
   // Without a later limit, every event is waited for again.
-  pacer.wait_until(next_retrace + 5 * kTicksPerMs);
-  EXPECT_EQ(host.clock - start, wall_ms(19));
-  EXPECT_EQ(idle_ticks.size(), 2u);
+  clock.wait_until(retrace(1) + 5 * kTicksPerMs);
+  EXPECT_EQ(host.clock - start, wall_of(retrace(1) + 5 * kTicksPerMs));
+  EXPECT_EQ(host.sleeps, 2);
 }
 
-TEST(SdlPacer, AChangedPictureIsHeldUntilItsRetraceIsDue) {
+TEST(WindowClock, AChangedPictureIsHeldUntilItsRetraceIsDue) {
   SimulatedHost host;
-  SdlPacer pacer([](const SDL_Event&) {}, host.seam());
-  std::vector<uint64_t> idle_ticks;
-  pacer.set_idle_hook([&](uint64_t tick) { idle_ticks.push_back(tick); });
-  pacer.wait_until(0);
+  WindowClock clock([](const SDL_Event&) {}, host.seam());
+  clock.wait_until(retrace(0));
   const auto start = host.clock;
-  const uint64_t retrace = 14 * kTicksPerMs;
   // The picture stood still: the machine runs through the next retrace without a wake-up.
-  pacer.run_ahead_until(2 * retrace);
-  pacer.wait_until(retrace);
+  clock.after_retrace(0, false);
+  clock.wait_until(retrace(1));
   EXPECT_EQ(host.clock, start);
-  // That retrace's picture changed: it waits until the retrace is due, the sound up to it first.
-  pacer.hold_until(retrace);
-  EXPECT_EQ(host.clock - start, wall_ms(14));
-  EXPECT_EQ(idle_ticks, (std::vector<uint64_t>{retrace}));
+  // That retrace's picture changed: it waits until the retrace is due.
+  clock.hold_frame(1);
+  EXPECT_EQ(host.clock - start, wall_of(retrace(1)));
   EXPECT_EQ(host.sleeps, 1);
-  pacer.hold_until(retrace);  // due: nothing to wait for
+  clock.hold_frame(1);  // due: nothing to wait for
   EXPECT_EQ(host.sleeps, 1);
 }
 
-TEST(SdlPacer, AStillPictureLetsTheMachineRunTwoRetracesAheadAndNoFurther) {
+TEST(WindowClock, AStillPictureLetsTheMachineRunTwoRetracesAheadAndNoFurther) {
   SimulatedHost host;
-  SdlPacer pacer([](const SDL_Event&) {}, host.seam());
-  const auto retrace = [](uint64_t n) { return pc::Vga::retrace_start_tick(n); };
-  pacer.wait_until(retrace(0));
+  WindowClock clock([](const SDL_Event&) {}, host.seam());
+  clock.wait_until(retrace(0));
   const auto start = host.clock;
   // On time at retrace 0, the picture still: on through retrace 1 without a wake-up.
-  pacer.after_retrace(retrace(0), retrace(1), retrace(2), false);
-  pacer.wait_until(retrace(1));
+  clock.after_retrace(0, false);
+  clock.wait_until(retrace(1));
   EXPECT_EQ(host.sleeps, 0);
   // Retrace 1, reached ahead, still: on only to retrace 2, which is slept for though the
   // machine's work took the wall clock on a little.
-  pacer.after_retrace(retrace(1), retrace(2), retrace(3), false);
+  clock.after_retrace(1, false);
   host.clock += std::chrono::milliseconds(1);
-  pacer.wait_until(retrace(2));
+  clock.wait_until(retrace(2));
   EXPECT_EQ(host.sleeps, 1);
   EXPECT_EQ(host.clock - start, wall_of(retrace(2) - retrace(0)));
   // On time at retrace 2, the picture changed: the next retrace is slept for.
-  pacer.after_retrace(retrace(2), retrace(3), retrace(4), true);
-  pacer.wait_until(retrace(3));
+  clock.after_retrace(2, true);
+  clock.wait_until(retrace(3));
   EXPECT_EQ(host.sleeps, 2);
+}
+
+// The hook for seeking and stepping: up to a retrace as fast as the host goes, paced from there
+// as if the wall clock had started there.
+TEST(WindowClock, AnUnpacedRunNeitherSleepsNorDrawsAndIsPacedFromWhereItEnds) {
+  SimulatedHost host;
+  WindowClock clock([](const SDL_Event&) {}, host.seam());
+  clock.wait_until(retrace(0));
+  clock.run_unpaced_until(retrace(100));
+  EXPECT_FALSE(clock.drawing());
+  for (uint64_t n = 1; n < 100; ++n) {
+    clock.wait_until(retrace(n));
+    clock.after_retrace(n, true);
+    host.clock += std::chrono::microseconds(100);  // the machine's work
+  }
+  EXPECT_EQ(host.sleeps, 0);
+  clock.wait_until(retrace(100));
+  EXPECT_FALSE(clock.unpaced());
+  EXPECT_TRUE(clock.drawing());
+  const auto at_100 = host.clock;
+  EXPECT_EQ(clock.due(retrace(100)), at_100);
+  clock.after_retrace(100, true);
+  clock.wait_until(retrace(101));
+  EXPECT_EQ(host.sleeps, 1);
+  EXPECT_EQ(host.clock - at_100, wall_of(retrace(101)) - wall_of(retrace(100)));
 }
 
 }  // namespace
