@@ -11,10 +11,14 @@
 #include <random>
 
 #include "host/headless/headless_run.h"
+#include "host/video/av_encoder.h"
 #include "host/video/recorder.h"
 #include "media/demo_media.h"
 
 namespace {
+
+// The encoders linked in: this program is not beside the build's lib/zolk module.
+const bool kLinkedEncoders = (host::video::use_linked_encoders(host::video::open_av_encoder), true);
 
 namespace fs = std::filesystem;
 using host::kRetraceRateDen;
@@ -85,7 +89,7 @@ void ffmpeg_same_frames_mp4(benchmark::State& state) {
     state.SkipWithError("ffmpeg is not installed");
     return;
   }
-  const host::video::Mp4Settings s;
+  const host::video::EncoderSettings s;
   const std::string command = "ffmpeg -v error -y -f rawvideo -pix_fmt pal8 -video_size 320x200 -framerate " +
       std::to_string(kRetraceRateNum) + "/" + std::to_string(kRetraceRateDen) + " -i '" +
       (d.dir / "frames.raw").string() + "' -f s16le -ar 48000 -ac 2 -i '" + (d.dir / "sound.raw").string() +

@@ -13,11 +13,15 @@
 #include "host/frame_image.h"
 #include "host/headless/headless_run.h"
 #include "host/text_rows.h"
+#include "host/video/av_encoder.h"
 #include "host/video/recorder.h"
 #include "media/demo_media.h"
 #include "support/fixture.h"
 
 namespace {
+
+// The encoders linked in: this program is not beside the build's lib/zolk module.
+const bool kLinkedEncoders = (host::video::use_linked_encoders(host::video::open_av_encoder), true);
 
 using testing_support::TempDir;
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "host/picture_rect.h"
-#include "host/video/mp4_writer.h"
+#include "host/video/encoder.h"
 
 namespace host::video {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "host/frame_image.h"
@@ -47,17 +48,18 @@ VideoRecorder::VideoRecorder(VideoOptions options)
       file_(options_.path) {
   if (kind_ == VideoKind::Mp4) {
     if (width_ % 2 || height_ % 2) throw VideoError("an MP4 video needs an even width and height");
-    Mp4Settings s = options_.mp4;
+    EncoderSettings s = options_.mp4;
     s.width = width_;
     s.height = height_;
     s.frame_rate_num = kRetraceRateNum;
     s.frame_rate_den = kRetraceRateDen;
     s.audio_rate_hz = kVideoAudioRateHz;
+    s.threads = encoder_threads(width_, height_, std::thread::hardware_concurrency());
     yuv_ = std::make_unique<YuvConverter>(width_, height_);
     const std::string temp = file_.temp_path();
     if (temp.empty())
       throw VideoError("'" + options_.path + "' is not a regular file; an MP4 video needs one");
-    mp4_ = std::make_unique<Mp4Writer>(temp, s, options_.path);
+    mp4_ = open_encoder(temp, s, options_.path);
   } else {
     gif_ = std::make_unique<GifWriter>(file_, width_, height_);
   }

@@ -13,7 +13,7 @@
 #include "host/retrace_rate.h"
 #include "host/video/gif_writer.h"
 #include "host/video/indexed_frame.h"
-#include "host/video/mp4_writer.h"
+#include "host/video/encoder.h"
 #include "media/host_file.h"
 
 namespace host::video {
@@ -31,7 +31,7 @@ inline constexpr uint64_t kKeyWaitRetraces = 210;
 struct VideoOptions {
   std::string path;
   int width = 0, height = 0;  // 0: the kind's default (960 x 720 for MP4, 640 x 480 for GIF)
-  Mp4Settings mp4;            // its size and sound rate are set from the above
+  EncoderSettings mp4;        // its size, rate and threads are set from the above
 };
 
 class VideoRecorder {
@@ -62,7 +62,7 @@ class VideoRecorder {
   VideoKind kind_;
   int width_, height_;
   media::OutputFile file_;
-  std::unique_ptr<Mp4Writer> mp4_;
+  std::unique_ptr<Encoder> mp4_;
   std::unique_ptr<GifWriter> gif_;
   std::unique_ptr<YuvConverter> yuv_;
   FrameIndexer indexer_;
