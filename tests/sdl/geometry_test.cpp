@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/sharp_scaler.h"
+
 namespace host::sdl {
 namespace {
 

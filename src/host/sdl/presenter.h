@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "host/frame_image.h"
-#include "host/sdl/sharp_scaler.h"
+#include "host/sharp_scaler.h"
 #include "host/sdl/view_geometry.h"
 
 namespace host::sdl {

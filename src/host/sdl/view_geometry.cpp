@@ -4,11 +4,6 @@
 
 namespace host::sdl {
 
-int prescale_factor(int source, int destination) {
-  if (source <= 0) return 1;
-  return std::max(1, destination / source);
-}
-
 Size window_size_for_scale(int scale) {
   scale = std::max(1, scale);
   return {320 * scale, 240 * scale};

@@ -12,10 +12,6 @@ using host::picture_rect;
 using host::PicturePoint;
 using host::Rect;
 
-// Sharp scaling: the whole-number factor the source is first enlarged by with nearest-pixel
-// sampling (the rest is smoothed), for one axis.
-int prescale_factor(int source, int destination);
-
 // The window size for a picture scale: 320 x 240 times `scale` (the 4:3 shape of 320 x 200).
 struct Size {
   int w = 0, h = 0;

@@ -1,13 +1,12 @@
-#include "host/sdl/sharp_scaler.h"
+#include "host/sharp_scaler.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
-#include "host/sdl/view_geometry.h"
 
-namespace host::sdl {
+namespace host {
 namespace {
 
 // The two steps the scaler stands for, done literally: enlarge by whole factors with nearest
@@ -186,4 +185,4 @@ TEST(SharpScaler, AnyAreaWrittenAloneMatchesTheWholeAndStaysInside) {
 }
 
 }  // namespace
-}  // namespace host::sdl
+}  // namespace host

@@ -1,4 +1,4 @@
-// Sharp scaling on the processor: the result of enlarging a picture by whole factors with
+// Sharp scaling on the processor (the window's, and the video recordings'): the result of enlarging a picture by whole factors with
 // nearest-pixel sampling and then smoothly to the final size, computed directly. Inside a source
 // pixel the colour is pure; only where two source pixels meet is a seam of about one output pixel
 // blended, so pixels look crisp and even at any size (320 x 200 at 4:3 needs 1.2 times as many rows
@@ -18,7 +18,11 @@
 #include "host/frame_image.h"
 #include "host/picture_rect.h"
 
-namespace host::sdl {
+namespace host {
+
+// Sharp scaling: the whole-number factor the source is first enlarged by with nearest-pixel
+// sampling (the rest is smoothed), for one axis.
+int prescale_factor(int source, int destination);
 
 class SharpScaler {
  public:
@@ -75,4 +79,4 @@ class SharpScaler {
   Image text_image_, last_text_image_;
 };
 
-}  // namespace host::sdl
+}  // namespace host

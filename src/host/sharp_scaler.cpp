@@ -1,4 +1,4 @@
-#include "host/sdl/sharp_scaler.h"
+#include "host/sharp_scaler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "host/sdl/view_geometry.h"
-
-namespace host::sdl {
+namespace host {
 
 namespace {
 
@@ -56,6 +54,11 @@ bool shows_any(const uint8_t* row, const std::array<uint8_t, 256>& marked) {
 }
 
 }  // namespace
+
+int prescale_factor(int source, int destination) {
+  if (source <= 0) return 1;
+  return std::max(1, destination / source);
+}
 
 std::vector<SharpScaler::Tap> SharpScaler::taps(int source, int destination) {
   std::vector<Tap> out(static_cast<size_t>(std::max(destination, 0)));
@@ -264,4 +267,4 @@ void SharpScaler::scale(const Image& image, int width, int height, uint32_t* out
   write_rows({0, dst_h_}, out, pitch_pixels);
 }
 
-}  // namespace host::sdl
+}  // namespace host
