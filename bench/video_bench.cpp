@@ -95,10 +95,12 @@ void ffmpeg_same_frames_mp4(benchmark::State& state) {
       (d.dir / "frames.raw").string() + "' -f s16le -ar 48000 -ac 2 -i '" + (d.dir / "sound.raw").string() +
       "' -vf scale=" + std::to_string(s.width) + ":" + std::to_string(s.height) +
       ":flags=neighbor:out_color_matrix=bt709,format=yuv420p -color_primaries bt709 -color_trc bt709 "
-      "-colorspace bt709"
-      " -c:v libx264 -preset " +
-      s.preset + " -tune " + s.tune + " -crf " + std::to_string(s.crf) + " -c:a aac -b:a " +
-      std::to_string(s.audio_bit_rate) + " -movflags +faststart '" + (d.dir / "ffmpeg.mp4").string() + "'";
+      "-colorspace bt709 -c:v libx264 " +
+      // 0: our encoders' settings; 1: ffmpeg's own defaults (preset medium, CRF 23, its threads).
+      (state.range(0) == 0 ? std::string("-preset ") + s.preset + " -tune " + s.tune + " -crf " +
+                                 std::to_string(s.crf) + " -b:a " + std::to_string(s.audio_bit_rate)
+                           : std::string()) +
+      " -c:a aac -movflags +faststart '" + (d.dir / "ffmpeg.mp4").string() + "'";
   for (auto _ : state)
     if (std::system(command.c_str()) != 0) state.SkipWithError("ffmpeg failed");
   state.counters["x_realtime"] =
@@ -136,6 +138,6 @@ void memcpy_yuv_planes(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(record_demo_mp4)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)->Repetitions(3);
-BENCHMARK(ffmpeg_same_frames_mp4)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(ffmpeg_same_frames_mp4)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 BENCHMARK(yuv_convert_frame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(memcpy_yuv_planes)->Unit(benchmark::kMicrosecond);

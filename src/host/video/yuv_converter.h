@@ -1,8 +1,9 @@
 // An IndexedFrame to 4:2:0 Y'CbCr planes (BT.709, limited range) at any output size: the
-// picture fills the 4:3 area of host/picture_rect.h with nearest-neighbour scaling, black bars
-// around it. The colours go through the palette straight into the planes: each palette entry
-// is converted once per frame, each source row once per plane, and an output row that repeats
-// the one above (as most do when scaling up) is copied.
+// picture fills the 4:3 area of host/picture_rect.h, scaled sharply as the window scales
+// (host/sharp_scaler.h: whole factors exact, one blended seam where two source pixels meet),
+// black bars around it. The colours go through the palette straight into the planes: each
+// palette entry is converted once per frame, each source row widened once per plane, and an
+// output row that repeats the one above (as most do when scaling up) is copied.
 #pragma once
 
 #include <array>
@@ -34,23 +35,18 @@ class YuvConverter {
  private:
   void prepare(int source_width, int source_height);
 
+  struct Tap {
+    int a, b, weight;  // source column or row a, b and b's weight 0..256 (the bar: the last entry)
+    bool operator==(const Tap&) const = default;
+  };
   int width_, height_;
   int source_w_ = 0, source_h_ = 0;
-  // For each output column and row the source column or row, or the bar entry (source_w_ /
-  // the bar row) outside the picture.
-  std::vector<int> columns_, rows_;
-  // One source row's luma and chroma (times 4), with the bar's at the end.
-  std::vector<uint8_t> luma_row_;
-  std::vector<int16_t> cb_row_, cr_row_;
-  // A source row's chroma summed over each 2-pixel-wide block's columns.
-  static constexpr int kNoRow = -2;
-  struct RowSums {
-    int row = kNoRow;
-    std::vector<int16_t> cb, cr;
-  };
-  std::array<RowSums, 3> sums_;
-  std::array<uint8_t, 257> y_{};
-  std::array<int16_t, 257> cb4_{}, cr4_{};
+  std::vector<Tap> columns_, rows_;  // per output column and row
+  // Each source row (and the bar row after them) at the output width: luma times 4 * 256, and
+  // chroma times 4 * 256 summed over each 2-pixel-wide block's columns.
+  std::vector<int32_t> wide_y_, wide_cb_, wide_cr_;
+  std::vector<int16_t> row_y_, row_cb_, row_cr_;  // one source row's values times 4, the bar's last
+  std::array<int16_t, 257> y4_{}, cb4_{}, cr4_{};
 };
 
 }  // namespace host::video
