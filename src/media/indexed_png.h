@@ -20,8 +20,12 @@ struct PngLimits {
   uint32_t max_height = 200;
 };
 
-// Reads a palette PNG of bit depth 1, 2, 4 or 8. Returns false, with the reason in *error,
-// for a file that cannot be read, is not an indexed PNG or is larger than `limits`.
+// Reads a palette PNG of bit depth 1, 2, 4 or 8, or a true-colour or grey one (with or without
+// alpha) as indices: its colours as the DAC shows them numbered in the order they first
+// appear, from 0 (from 1 with alpha, fully transparent pixels being index 0), leaving out
+// entries 246..255, which the program animates or overrides. Returns false, with the reason
+// in *error, for a file that cannot be read, is not a PNG, is larger than `limits` or holds
+// more colours than that numbering leaves room for.
 bool read_indexed_png(const std::string& path, PalettedImage* out, std::string* error, PngLimits limits = {});
 
 // Writes an 8-bit palette PNG with all 256 entries (6-bit values made 8-bit as the display

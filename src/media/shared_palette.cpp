@@ -25,12 +25,13 @@ std::string text(const Rgb& c) {
   return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
 }
 
-// The entry nearest to c among the first `count`, the lower index on a tie.
-size_t nearest(const DacPalette& p, size_t count, const Rgb& c) {
+// The entry nearest to c among the first `count` (leaving out `skip`), the lower index on a tie.
+size_t nearest(const DacPalette& p, size_t count, const Rgb& c, const std::array<bool, 256>* skip = nullptr) {
   size_t best = 0;
   int best_d = 1 << 30;
   for (size_t i = 0; i < count; ++i)
-    if (int d = distance(colour_at(p, i), c); d < best_d) {
+    if (skip && (*skip)[i]) continue;
+    else if (int d = distance(colour_at(p, i), c); d < best_d) {
       best_d = d;
       best = i;
     }
@@ -125,6 +126,14 @@ SharedPalette share_palette(const std::vector<PaletteSource>& sources, const Sha
   // index (per source) -> index in the shared palette
   std::vector<std::array<uint8_t, 256>> maps(sources.size());
   std::array<bool, 256> taken{};
+  const auto reserved_count =
+      static_cast<size_t>(std::count(options.reserved.begin(), options.reserved.end(), true));
+  // The reserved entries keep the colours the first source has there.
+  const auto keep_reserved = [&](DacPalette& pal) {
+    for (size_t i = 0; i < 256; ++i)
+      if (options.reserved[i] && !sources.empty())
+        for (int c = 0; c < 3; ++c) pal[3 * i + c] = (*sources.front().palette)[3 * i + c];
+  };
   if (options.onto) {
     out.palette = *options.onto;
     for (size_t s = 0; s < sources.size(); ++s) {
@@ -136,10 +145,10 @@ SharedPalette share_palette(const std::vector<PaletteSource>& sources, const Sha
         size_t at = 256;
         if (colour_at(out.palette, i) == c) at = i;
         for (size_t j = 0; j < 256 && at == 256; ++j)
-          if (colour_at(out.palette, j) == c) at = j;
+          if (!options.reserved[j] && colour_at(out.palette, j) == c) at = j;
         if (at == 256) {
           if (!missing++) example = c;
-          at = nearest(out.palette, 256, c);
+          at = nearest(out.palette, 256, c, &options.reserved);
           ++out.approximated;
         }
         maps[s][i] = static_cast<uint8_t>(at);
@@ -170,7 +179,8 @@ SharedPalette share_palette(const std::vector<PaletteSource>& sources, const Sha
         }
       for (size_t s = 0; s < sources.size(); ++s)
         for (size_t i = 0; i < 256; ++i) maps[s][i] = static_cast<uint8_t>(i);
-    } else if (counts.size() + (counts.count(Rgb{0, 0, 0}) ? 0 : 1) <= (options.transparent ? 255u : 256u)) {
+    } else if (counts.size() + (counts.count(Rgb{0, 0, 0}) ? 0 : 1) <=
+               (options.transparent ? 255u : 256u) - reserved_count) {
       // The union, each colour at its first index where free; entry 0 is black.
       std::map<Rgb, uint8_t> placed;
       std::vector<Rgb> deferred;
@@ -191,10 +201,12 @@ SharedPalette share_palette(const std::vector<PaletteSource>& sources, const Sha
       size_t next = 0;
       for (const Rgb& c : deferred) {
         if (placed.count(c)) continue;
-        while (taken[next] || (options.transparent && next == *options.transparent)) ++next;
+        while (taken[next] || options.reserved[next] || (options.transparent && next == *options.transparent))
+          ++next;
         taken[next] = true;
         placed[c] = static_cast<uint8_t>(next);
       }
+      keep_reserved(out.palette);
       for (const auto& [c, i] : placed)
         for (int k = 0; k < 3; ++k) out.palette[3 * i + k] = c[k];
       for (size_t s = 0; s < sources.size(); ++s)
@@ -213,16 +225,24 @@ SharedPalette share_palette(const std::vector<PaletteSource>& sources, const Sha
       }
       // Entry 0 is black, the rest the median cut; one entry stays free for transparent pixels.
       size_t entries = 0;
-      const DacPalette cut = median_cut(counts, options.transparent ? 254 : 255, entries);
+      const DacPalette cut = median_cut(counts, (options.transparent ? 254 : 255) - reserved_count, entries);
       out.palette.fill(0);
-      std::copy(cut.begin(), cut.begin() + static_cast<long>(3 * entries), out.palette.begin() + 3);
-      ++entries;
-      for (size_t i = 0; i < entries; ++i) taken[i] = true;
+      keep_reserved(out.palette);
+      taken[0] = true;
+      size_t end = 1;  // the cut's boxes go to the first free entries after 0
+      for (size_t b = 0; b < entries; ++b, ++end) {
+        while (options.reserved[end]) ++end;
+        std::copy(cut.begin() + static_cast<long>(3 * b), cut.begin() + static_cast<long>(3 * b + 3),
+                  out.palette.begin() + static_cast<long>(3 * end));
+        taken[end] = true;
+      }
       for (size_t s = 0; s < sources.size(); ++s)
         for (size_t i = 0; i < 256; ++i)
           if (used[s][i]) {
             const Rgb c = colour_at(*sources[s].palette, i);
-            maps[s][i] = static_cast<uint8_t>(nearest(out.palette, entries, c));
+            const bool own_reserved = options.reserved[i] && colour_at(out.palette, i) == c;
+            maps[s][i] =
+                static_cast<uint8_t>(own_reserved ? i : nearest(out.palette, end, c, &options.reserved));
             if (colour_at(out.palette, maps[s][i]) != c) ++out.approximated;
           }
     }
@@ -238,7 +258,13 @@ SharedPalette share_palette(const std::vector<PaletteSource>& sources, const Sha
   }
   for (size_t s = 0; s < sources.size(); ++s) {
     IndexedImage img = *sources[s].image;
-    for (auto& v : img.pixels) v = is_transparent(v) ? *out.transparent : maps[s][v];
+    size_t reserved_pixels = 0;
+    for (auto& v : img.pixels) {
+      const bool clear = is_transparent(v);
+      v = clear ? *out.transparent : maps[s][v];
+      reserved_pixels += !clear && options.reserved[v];
+    }
+    if (reserved_pixels) out.in_reserved.push_back({sources[s].name, reserved_pixels});
     out.images.push_back(std::move(img));
   }
   return out;

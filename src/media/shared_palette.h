@@ -38,6 +38,8 @@ struct SharedPalette {
   bool kept_indices = false;           // the sources agreed: nothing was remapped
   size_t approximated = 0;             // colours drawn with another (reduction or `onto`)
   std::optional<uint8_t> transparent;  // index of the transparent pixels in `images`
+  // Sources whose pixels lie in the reserved entries (as laid out), with how many pixels.
+  std::vector<std::pair<std::string, size_t>> in_reserved;
 };
 
 struct ShareOptions {
@@ -48,6 +50,10 @@ struct ShareOptions {
   // Map onto this palette instead of making one: a colour goes to the entry of its own index
   // when that holds it, else to the first entry holding it, else (unless exact) the nearest.
   const DacPalette* onto = nullptr;
+  // Entries the program animates or overrides (colour cycling, the title's grey ramps): a
+  // colour goes there only from a source that has it at that very index; the layout never
+  // moves another colour in, and keeps the first source's (or `onto`'s) colours there.
+  std::array<bool, 256> reserved{};
 };
 
 SharedPalette share_palette(const std::vector<PaletteSource>& sources, const ShareOptions& options = {});

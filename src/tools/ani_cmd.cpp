@@ -16,6 +16,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: zolktool ani build OUT.ani FRAME.png... [--palette FILE] [--palette-out FILE.pal] [--exact]\n"
+    "                          [--use-reserved]\n"
     "       zolktool ani unpack IN.ani OUTDIR\n"
     "build: the frames (indexed PNGs of one size, at most 320 x 168; they are shown at row 32)\n"
     "  in display order; the first is encoded whole, every later one only where it differs from\n"
@@ -25,13 +26,18 @@ constexpr const char* kUsage =
     "  reduction (said so). With --palette FILE (768 palette bytes or an indexed PNG) the colours\n"
     "  are put onto FILE's palette, the nearest entry for a colour it lacks. --exact refuses,\n"
     "  naming the frame, instead of using any colour but a frame's own. --palette-out writes the\n"
-    "  animation's palette (768 bytes), for pic encode --palette.\n"
+    "  animation's palette (768 bytes), for pic encode --palette. Frames may be RGB PNGs too.\n"
+    "  Entries 246..254 are reserved: the program turns them in three groups of three every 10\n"
+    "  retraces in v2intro1.ani and during the speech, so no colour is moved into them (a frame's\n"
+    "  own colours there stay, and are reported) and --palette-out keeps what the first frame\n"
+    "  (or FILE) holds there; --use-reserved lets the layout use them like any other entry.\n"
     "unpack: writes OUTDIR/palette.pal (768 bytes) and OUTDIR/frame_001.png ..., each the screen\n"
     "  after the program drew that frame over the ones before it (from a black screen).\n";
 
 int build(const Args& all_args) {
   Args args = all_args;
   const bool exact = take_flag(args, "--exact");
+  const bool use_reserved = take_flag(args, "--use-reserved");
   const ParsedArgs a = parse_args(args, 1, {"palette", "palette-out"});
   if (a.positional.size() < 2) throw UsageError("ani build takes OUT.ani and at least one FRAME.png");
   std::vector<media::PalettedImage> frames;
@@ -47,9 +53,15 @@ int build(const Args& all_args) {
       throw ToolError(a.positional[i] + ": frames must all have the first frame's size");
     frames.push_back(std::move(in));
   }
-  const media::SharedPalette shared =
-      share_images_palette(frames, std::vector<std::string>(a.positional.begin() + 1, a.positional.end()),
-                           a.get("palette"), exact, std::nullopt);
+  const media::SharedPalette shared = share_images_palette(
+      frames, std::vector<std::string>(a.positional.begin() + 1, a.positional.end()), a.get("palette"), exact,
+      std::nullopt, use_reserved ? std::array<bool, 256>{} : entries(246, 254));
+  for (const auto& [name, pixels] : shared.in_reserved)
+    std::printf(
+        "%s: %zu pixels in entries 246..254, which cycle (three groups of three, every 10 retraces) when "
+        "this is "
+        "v2intro1.ani\n",
+        name.c_str(), pixels);
   const media::DacPalette& pal = shared.palette;
   std::vector<media::Bytes> encoded;
   for (size_t k = 0; k < frames.size(); ++k) {

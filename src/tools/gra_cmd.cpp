@@ -16,7 +16,8 @@ constexpr const char* kUsage =
     "usage: zolktool gra build OUT.gra IMAGE.png... [--transparent N] [--palette FILE]\n"
     "                          [--palette-out FILE.pal] [--exact]\n"
     "       zolktool gra unpack IN.gra OUTDIR [--palette FILE] [--background N]\n"
-    "build: image i of the sheet is the i-th PNG (indexed, at most 320 pixels wide), encoded as a\n"
+    "build: image i of the sheet is the i-th PNG (indexed or RGB, at most 320 pixels wide; an RGBA\n"
+    "  PNG's transparent pixels read as index 0, for --transparent 0), encoded as a\n"
     "  PKSC image; pixels of index N (in each PNG) are left undrawn. Everything must fit in 64 KiB.\n"
     "  A sheet has no palette: it is drawn in the palette of what it is shown over (pointers in\n"
     "  the title's, zoomed images in v2intro6.ani's). --palette FILE puts the images' colours onto\n"
@@ -63,6 +64,19 @@ int build(const Args& all_args) {
   }
   write_bytes(a.positional[0], sheet);
   if (auto out = a.get("palette-out")) write_bytes(*out, shared.palette);
+  // A sheet has no palette: how its colours get into the one it is drawn in.
+  if (!a.get("palette"))
+    std::printf(
+        "the sheet is drawn in the palette of what it is shown over (pointers: the title's, v2intro5.ani's; "
+        "zoomed images: v2intro6.ani's): give it that palette with --palette FILE (ani build --palette-out "
+        "writes one), or bring these colours into it with --palette-out SHEET.pal and ani build "
+        "--palette SHEET.pal for that animation\n");
+  else if (shared.approximated)
+    std::printf(
+        "%zu colours are not in %s and show as the nearest entry; to show one exactly, put it into that "
+        "palette: build the animation with a frame using it (ani build ... --palette-out %s), then gra build "
+        "again\n",
+        shared.approximated, a.get("palette")->c_str(), a.get("palette")->c_str());
   std::printf("%s: %zu images, %zu bytes\n", a.positional[0].c_str(), images.size(), sheet.size());
   return 0;
 }

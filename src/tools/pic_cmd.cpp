@@ -15,14 +15,16 @@ namespace tools {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zolktool pic encode IN.png OUT.pic [--codes 4|8|20] [--palette FILE [--exact]]\n"
+    "usage: zolktool pic encode IN.png OUT.pic [--codes 4|8|20] [--palette FILE [--exact] [--use-reserved]]\n"
     "       zolktool pic decode FILE [--raw OUT] [--palette PAL] [--png OUT.png]\n"
     "       zolktool pic unpack STREAM --raw OUT\n"
-    "encode: IN.png is a 320 x 200 indexed PNG; its palette (6-bit) goes with it. The pixels'\n"
+    "encode: IN.png is a 320 x 200 indexed or RGB PNG; its palette (6-bit) goes with it. The pixels'\n"
     "  code set is the smallest of 4, 8 and 20 codes unless --codes says which. --palette FILE\n"
     "  (768 palette bytes or an indexed PNG) puts the picture's colours onto FILE's palette, the\n"
     "  nearest entry for a colour it lacks (--exact refuses instead): the title's later showings\n"
-    "  use v2intro5.ani's palette, which ani build --palette-out writes.\n"
+    "  use v2intro5.ani's palette, which ani build --palette-out writes. Entries 248..255 always\n"
+    "  show the title's grey ramps: --palette puts no colour there unless --use-reserved, and\n"
+    "  pixels there are reported.\n"
     "decode: runs pic_decode on FILE; OUT receives the 64000 pixels, PAL the 768 palette bytes\n"
     "  it uploads and OUT.png the picture in its colours (at least one of the three).\n"
     "unpack: runs pic_unpack on the bytes of STREAM (a code-set header, items, an end item) and\n"
@@ -31,6 +33,7 @@ constexpr const char* kUsage =
 int encode(const Args& all_args) {
   Args args = all_args;
   const bool exact = take_flag(args, "--exact");
+  const bool use_reserved = take_flag(args, "--use-reserved");
   const ParsedArgs a = parse_args(args, 1, {"codes", "palette"});
   if (a.positional.size() != 2) throw UsageError("pic encode takes IN.png and OUT.pic");
   media::PalettedImage in;
@@ -39,10 +42,18 @@ int encode(const Args& all_args) {
   if (auto pal = a.get("palette")) {
     // The picture in another file's palette (the last intro animation's, say).
     const media::SharedPalette shared =
-        share_images_palette({in}, {a.positional[0]}, pal, exact, std::nullopt);
+        share_images_palette({in}, {a.positional[0]}, pal, exact, std::nullopt,
+                             use_reserved ? std::array<bool, 256>{} : entries(248, 255));
     in.image = shared.images[0];
     in.palette = shared.palette;
   }
+  size_t grey = 0;
+  for (uint8_t v : in.image.pixels) grey += v >= 248;
+  if (grey)
+    std::printf(
+        "%s: %zu pixels in entries 248..255, which the title always shows as its grey ramps, not as "
+        "the picture's colours\n",
+        a.positional[0].c_str(), grey);
   media::PicOptions options;
   if (auto c = a.get("codes")) {
     options.code_count = static_cast<size_t>(parse_numbers(*c, ',', 1, 4, 20, "--codes")[0]);

@@ -8,7 +8,8 @@ PkscWalk walk_pksc(const std::vector<uint8_t>& bytes, uint32_t start, uint32_t l
   PkscWalk w;
   limit = std::min<uint32_t>(limit, static_cast<uint32_t>(bytes.size()));
   if (start + 4 > limit) return w;
-  w.magic = bytes[start] == 'P' && bytes[start + 1] == 'K' && bytes[start + 2] == 'S' && bytes[start + 3] == 'C';
+  w.magic =
+      bytes[start] == 'P' && bytes[start + 1] == 'K' && bytes[start + 2] == 'S' && bytes[start + 3] == 'C';
   if (!w.magic) return w;
   uint32_t pos = start + 4;
   if (pos < limit) w.header_opcode = bytes[pos];

@@ -10,13 +10,13 @@
 namespace tools {
 
 struct PkscWalk {
-  bool magic = false;         // "PK" "SC" at the start
-  uint8_t header_opcode = 0;  // byte 4, 07h in a well-formed image
-  bool ended = false;         // an end opcode 08h was reached before `limit`
-  uint32_t end = 0;           // one past the end opcode, or where the walk stopped
-  int rows = 0;               // row opcodes before the end (or before the stop)
-  int span = 0;               // the widest row, in pixels
-  uint64_t pixels = 0;        // pixels written by copies and fills
+  bool magic = false;                  // "PK" "SC" at the start
+  uint8_t header_opcode = 0;           // byte 4, 07h in a well-formed image
+  bool ended = false;                  // an end opcode 08h was reached before `limit`
+  uint32_t end = 0;                    // one past the end opcode, or where the walk stopped
+  int rows = 0;                        // row opcodes before the end (or before the stop)
+  int span = 0;                        // the widest row, in pixels
+  uint64_t pixels = 0;                 // pixels written by copies and fills
   std::optional<int> length_mismatch;  // the first row whose length operand is wrong (1-based)
 };
 

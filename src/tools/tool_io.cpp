@@ -95,13 +95,15 @@ bool take_flag(Args& args, const std::string& flag) {
 media::SharedPalette share_images_palette(const std::vector<media::PalettedImage>& images,
                                           const std::vector<std::string>& names,
                                           const std::optional<std::string>& onto, bool exact,
-                                          std::optional<uint8_t> transparent) {
+                                          std::optional<uint8_t> transparent,
+                                          const std::array<bool, 256>& reserved) {
   std::vector<media::PaletteSource> sources;
   for (size_t i = 0; i < images.size(); ++i)
     sources.push_back({&images[i].image, &images[i].palette, names[i]});
   media::ShareOptions options;
   options.exact = exact;
   options.transparent = transparent;
+  options.reserved = reserved;
   media::DacPalette target{};
   if (onto) {
     target = read_palette(*onto);
@@ -130,6 +132,12 @@ media::SharedPalette share_images_palette(const std::vector<media::PalettedImage
         shared.colours, shared.approximated);
   }
   return shared;
+}
+
+std::array<bool, 256> entries(int first, int last) {
+  std::array<bool, 256> e{};
+  for (int i = first; i <= last; ++i) e[static_cast<size_t>(i)] = true;
+  return e;
 }
 
 media::DacPalette read_palette(const std::string& path) {

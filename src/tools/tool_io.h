@@ -7,6 +7,7 @@
 // main reports with exit code 1.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -70,7 +71,11 @@ bool take_flag(Args& args, const std::string& flag);
 media::SharedPalette share_images_palette(const std::vector<media::PalettedImage>& images,
                                           const std::vector<std::string>& names,
                                           const std::optional<std::string>& onto, bool exact,
-                                          std::optional<uint8_t> transparent);
+                                          std::optional<uint8_t> transparent,
+                                          const std::array<bool, 256>& reserved = {});
+
+// Entries first..last, the ones the program animates or overrides there (see ShareOptions).
+std::array<bool, 256> entries(int first, int last);
 
 // A palette from a file: 768 raw DAC bytes, or the palette of an indexed PNG.
 media::DacPalette read_palette(const std::string& path);

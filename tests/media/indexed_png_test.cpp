@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <random>
 
 #include "media/indexed_png.h"
@@ -68,15 +69,45 @@ TEST(IndexedPng, ReadsPackedPalettePictures) {
   EXPECT_EQ(img.palette[11], 63);
 }
 
-TEST(IndexedPng, RefusesWhatIsNotAPalettePng) {
+// True-colour pictures, as most editors write them: colours numbered in the order they first
+// appear (two that differ only below the DAC's 6 bits are one), transparent pixels as index 0,
+// and never an entry the program animates.
+TEST(IndexedPng, ReadsRgbAndRgbaAsIndices) {
   testing_support::TempDir dir;
   const std::string rgb = (dir.path() / "rgb.png").string();
-  write_png(rgb, 1, 1, 8, PNG_COLOR_TYPE_RGB, {}, {{1, 2, 3}});
+  write_png(rgb, 4, 1, 8, PNG_COLOR_TYPE_RGB, {}, {{200, 0, 0, 9, 9, 9, 201, 1, 2, 200, 0, 0}});
+  media::PalettedImage img;
+  std::string error;
+  ASSERT_TRUE(media::read_indexed_png(rgb, &img, &error)) << error;
+  EXPECT_EQ(img.image.pixels, (std::vector<uint8_t>{0, 1, 0, 0}));
+  EXPECT_EQ(img.palette[0], 50);
+  EXPECT_EQ(img.palette[3], 2);
+  EXPECT_EQ(img.palette_entries, 2);
+
+  const std::string rgba = (dir.path() / "rgba.png").string();
+  write_png(rgba, 3, 1, 8, PNG_COLOR_TYPE_RGB_ALPHA, {}, {{0, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 255}});
+  ASSERT_TRUE(media::read_indexed_png(rgba, &img, &error)) << error;
+  EXPECT_EQ(img.image.pixels, (std::vector<uint8_t>{0, 1, 2}));
+  EXPECT_EQ(img.palette[3], 63);
+
+  const std::string many = (dir.path() / "many.png").string();
+  std::vector<png_byte> row;
+  for (int i = 0; i < 247; ++i)
+    row.insert(row.end(), {static_cast<png_byte>(4 * (i % 64)), static_cast<png_byte>(4 * (i / 64)), 0});
+  write_png(many, 247, 1, 8, PNG_COLOR_TYPE_RGB, {}, {row});
+  EXPECT_FALSE(media::read_indexed_png(many, &img, &error));
+  EXPECT_NE(error.find("more than 246 colours"), std::string::npos) << error;
+  row.resize(246 * 3);
+  write_png(many, 246, 1, 8, PNG_COLOR_TYPE_RGB, {}, {row});
+  ASSERT_TRUE(media::read_indexed_png(many, &img, &error)) << error;
+  EXPECT_EQ(*std::max_element(img.image.pixels.begin(), img.image.pixels.end()), 245);
+}
+
+TEST(IndexedPng, RefusesWhatIsNotAPng) {
+  testing_support::TempDir dir;
   dir.write("text.png", {'h', 'e', 'l', 'l', 'o', '!', '!', '!', '!'});
   media::PalettedImage img;
   std::string error;
-  EXPECT_FALSE(media::read_indexed_png(rgb, &img, &error));
-  EXPECT_NE(error.find("not an indexed"), std::string::npos) << error;
   EXPECT_FALSE(media::read_indexed_png((dir.path() / "text.png").string(), &img, &error));
   EXPECT_NE(error.find("not a PNG"), std::string::npos) << error;
   EXPECT_FALSE(media::read_indexed_png((dir.path() / "missing.png").string(), &img, &error));

@@ -89,4 +89,49 @@ TEST(SharedPalette, OntoAPaletteKeepsAnIndexThatHoldsTheColourAndKeepsTransparen
     }
 }
 
+// Reserved entries (the cycling ones): no layout moves a colour in, whether laying out the
+// union, reducing past 256 colours or mapping onto a palette; the first source's colours stay
+// there, and a source that has its own colours there keeps them (and is reported).
+struct ReservedCase {
+  const char* name;
+  int a_colours, b_colours, b_seed;
+  bool onto;
+};
+
+void PrintTo(const ReservedCase& c, std::ostream* os) { *os << c.name; }
+
+class SharedPaletteReserved : public ::testing::TestWithParam<ReservedCase> {};
+
+TEST_P(SharedPaletteReserved, NoOtherColourMovesIn) {
+  const ReservedCase& c = GetParam();
+  Source a = make(1, c.a_colours, 64, 64), b = make(c.b_seed, c.b_colours, 64, 64);
+  for (int i = 246; i <= 254; ++i) {  // the cycling colours the first frame brings
+    a.palette[3 * i] = 63;
+    a.palette[3 * i + 1] = static_cast<uint8_t>(i - 200);
+  }
+  DacPalette target = a.palette;
+  media::ShareOptions o;
+  for (int i = 246; i <= 254; ++i) o.reserved[static_cast<size_t>(i)] = true;
+  if (c.onto) o.onto = &target;
+  const auto shared = media::share_palette({{&a.image, &a.palette, "a"}, {&b.image, &b.palette, "b"}}, o);
+  for (int i = 246; i <= 254; ++i)
+    EXPECT_EQ(rgb(shared.palette, static_cast<uint8_t>(i)), rgb(a.palette, static_cast<uint8_t>(i))) << i;
+  const bool a_uses_them = c.a_colours > 246;
+  for (size_t s = 0; s < 2; ++s)
+    for (uint8_t v : shared.images[s].pixels)
+      if (v >= 246 && v <= 254) {
+        ASSERT_TRUE(s == 0 && a_uses_them) << "image " << s << " moved into entry " << int{v};
+      }
+  EXPECT_EQ(shared.in_reserved.size(), a_uses_them ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SharedPaletteReserved,
+                         ::testing::Values(ReservedCase{"Union", 100, 150, 400, false},
+                                           ReservedCase{"UnionWithOwnCyclingColours", 250, 20, 30, false},
+                                           ReservedCase{"MedianCut", 200, 200, 300, false},
+                                           ReservedCase{"Onto", 100, 150, 400, true}),
+                         [](const ::testing::TestParamInfo<ReservedCase>& i) {
+                           return std::string(i.param.name);
+                         });
+
 }  // namespace

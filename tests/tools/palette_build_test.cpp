@@ -10,6 +10,7 @@
 #include <string>
 
 #include "media/indexed_png.h"
+#include "media/rgb_png.h"
 #include "support/command.h"
 
 namespace fs = std::filesystem;
@@ -160,6 +161,54 @@ TEST_F(PaletteBuild, SheetImagesWithTheirOwnPalettesShareOneAndKeepTransparency)
   }
   for (size_t p = 0; p < b.image.pixels.size(); ++p) wrong += colour(gb, p) != colour(b, p);
   EXPECT_EQ(wrong, 0u);
+}
+
+// RGB PNGs, as most editors write them, build as indexed ones do: ani build's frames unpack to
+// their colours pixel for pixel; pic encode takes one; gra build says how its colours reach the
+// palette the sheet is drawn in.
+TEST_F(PaletteBuild, RgbPngsBuildAnimationsPicturesAndSheets) {
+  std::mt19937 rng(11);
+  const auto colours = distinct_colours(120, rng);
+  std::vector<std::vector<uint32_t>> frames;
+  std::string list;
+  for (int k = 0; k < 3; ++k) {
+    std::vector<uint32_t> px(64 * 40);
+    for (auto& p : px) {
+      const Rgb& c = colours[static_cast<size_t>(30 * k) + rng() % 60];
+      p = uint32_t{media::dac_to_8bit(c[0])} << 16 | uint32_t{media::dac_to_8bit(c[1])} << 8 |
+          media::dac_to_8bit(c[2]);
+    }
+    const std::string path = (dir_ / ("f" + std::to_string(k) + ".png")).string();
+    ASSERT_TRUE(media::write_rgb_png(path, 64, 40, px));
+    frames.push_back(px);
+    list += " " + path;
+  }
+  const testing_support::CommandResult built = zolktool("ani build " + (dir_ / "a.ani").string() + list);
+  ASSERT_EQ(built.code, 0) << built.out;
+  ASSERT_EQ(zolktool("ani unpack " + (dir_ / "a.ani").string() + " " + (dir_ / "out").string()).code, 0);
+  for (size_t k = 0; k < frames.size(); ++k) {
+    char name[48];
+    std::snprintf(name, sizeof name, "out/frame_%03zu.png", k + 1);
+    const media::PalettedImage got = read(name);
+    size_t wrong = 0;
+    for (size_t p = 0; p < got.image.pixels.size(); ++p) {
+      const Rgb c = colour(got, p);
+      const uint32_t want = frames[k][p];
+      wrong += media::dac_to_8bit(c[0]) != (want >> 16 & 0xFF) ||
+          media::dac_to_8bit(c[1]) != (want >> 8 & 0xFF) || media::dac_to_8bit(c[2]) != (want & 0xFF);
+      wrong += got.image.pixels[p] >= 246 && got.image.pixels[p] <= 254;  // never a cycling entry
+    }
+    EXPECT_EQ(wrong, 0u) << "frame " << k + 1;
+  }
+  std::vector<uint32_t> picture(320 * 200, 0x00FC8040);
+  ASSERT_TRUE(media::write_rgb_png((dir_ / "pic.png").string(), 320, 200, picture));
+  const testing_support::CommandResult pic =
+      zolktool("pic encode " + (dir_ / "pic.png").string() + " " + (dir_ / "p.pic").string());
+  EXPECT_EQ(pic.code, 0) << pic.out;
+  const testing_support::CommandResult sheet =
+      zolktool("gra build " + (dir_ / "s.gra").string() + " " + (dir_ / "f0.png").string());
+  EXPECT_EQ(sheet.code, 0) << sheet.out;
+  EXPECT_NE(sheet.out.find("--palette-out SHEET.pal"), std::string::npos) << sheet.out;
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ std::vector<uint8_t> many_notes(int notes) {
     const int track = i % 3;
     const bool first = i < 3;
     tracks[static_cast<size_t>(track)].note(first ? static_cast<uint32_t>(4 * track) : 2,
-                                            static_cast<uint8_t>(track), static_cast<uint8_t>(48 + i % 30), 9);
+                                            static_cast<uint8_t>(track), static_cast<uint8_t>(48 + i % 30),
+                                            9);
   }
   return testing_support::midi_file(1, 480, tracks);
 }
@@ -49,7 +50,8 @@ class SongBuild : public ::testing::Test {
   fs::path write_midi(int notes) {
     const fs::path p = dir_ / "song.mid";
     const std::vector<uint8_t> b = many_notes(notes);
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<long>(b.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<long>(b.size()));
     return p;
   }
   fs::path dir_;
@@ -60,7 +62,8 @@ class SongBuild : public ::testing::Test {
 double rms(const fs::path& wav, double from_s, double to_s, int rate) {
   std::ifstream in(wav, std::ios::binary);
   std::vector<char> b{std::istreambuf_iterator<char>(in), {}};
-  const size_t first = 44 + static_cast<size_t>(from_s * rate) * 4, last = 44 + static_cast<size_t>(to_s * rate) * 4;
+  const size_t first = 44 + static_cast<size_t>(from_s * rate) * 4,
+               last = 44 + static_cast<size_t>(to_s * rate) * 4;
   double sum = 0;
   size_t n = 0;
   for (size_t at = first; at + 2 <= last && at + 2 <= b.size(); at += 2, ++n) {
@@ -74,8 +77,8 @@ TEST_F(SongBuild, FiveThousandNotesPlayInTheRunAndCheckListsThem) {
   const fs::path game = dir_ / "game";
   media::write_demo_media(game);
   fs::remove(game / "zolkdata.PC");
-  const CommandResult built = run_tool("song build " + write_midi(5000).string() + " " +
-                                       (game / "songs/v2intro.cmf").string());
+  const CommandResult built =
+      run_tool("song build " + write_midi(5000).string() + " " + (game / "songs/v2intro.cmf").string());
   ASSERT_EQ(built.code, 0) << built.out;
   EXPECT_NE(built.out.find("5000 notes on 3 of the 9 FM voices (channels 1,2,3)"), std::string::npos)
       << built.out;
