@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the README's two commands (scripts/demo.sh, headless there, and scripts/test.sh) and
-# scripts/web.sh --build in a fresh minimal Debian root of this machine's own release, as a new
-# user on a fresh machine would, and prints each command's exit code and time.
+# Runs the README's two commands (scripts/demo.sh, headless there, and scripts/test.sh), its
+# web page's (scripts/web.sh --build, then scripts/web.sh until it serves the page) in a fresh
+# minimal Debian root of this machine's own release, as a new user on a fresh machine would,
+# and prints each command's exit code and time.
 #   scripts/fresh-root.sh [--cache DIR] [--cpus N] [--keep]
 #   scripts/fresh-root.sh --help
 # The root is made once with debootstrap --variant=minbase and kept as a tarball in the cache
@@ -95,13 +96,26 @@ pin=()
 if [ -n "$cpus" ]; then pin=(taskset -c "0-$((cpus - 1))"); fi
 status=0
 results=()
-for cmd in "scripts/demo.sh" "scripts/test.sh" "scripts/web.sh --build"; do
+# The page served: web.sh (on a port of its own here) answers with the page, then is stopped.
+port=$((20000 + $$ % 10000))
+serve="ZOLK_WEB_PORT=$port setsid scripts/web.sh > /tmp/web.log 2>&1 & pid=\$!
+  for i in \$(seq 300); do
+    (exec 3<> /dev/tcp/127.0.0.1/$port && printf 'GET / HTTP/1.0\\r\\n\\r\\n' >&3 && head -1 <&3) \\
+      > /tmp/web.status 2> /dev/null && break
+    kill -0 \$pid 2> /dev/null || break
+    sleep 1
+  done
+  kill -- -\$pid 2> /dev/null; wait \$pid
+  cat /tmp/web.status 2> /dev/null; grep -q ' 200' /tmp/web.status 2> /dev/null || { tail /tmp/web.log; false; }"
+for cmd in "scripts/demo.sh" "scripts/test.sh" "scripts/web.sh --build" "scripts/web.sh"; do
   echo "fresh-root.sh: == $cmd ==" >&2
+  run=$cmd
+  [ "$cmd" = scripts/web.sh ] && run=$serve
   start=$(date +%s)
   rc=0
   "${pin[@]}" chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    /bin/bash -c "cd /home/zolk && $cmd" < /dev/null || rc=$?
+    /bin/bash -c "cd /home/zolk && $run" < /dev/null || rc=$?
   secs=$(($(date +%s) - start))
   results+=("$(printf '%-24s exit %3d  %4d min %02d s' "$cmd" "$rc" $((secs / 60)) $((secs % 60)))")
   [ "$rc" -eq 0 ] || status=1
