@@ -31,7 +31,7 @@ constexpr KeyEntry kKeyTable[] = {
 // A step is taken only when the new coordinate lies strictly inside the limits.
 void step(Program& p, Action action) {
   const PointerLimits& lim = p.pointer.limits;
-  const int16_t x = p.mouse.x, y = p.mouse.y, s = steer_step;
+  const int16_t x = p.mouse.x, y = p.mouse.y, s = kSteerStep;
   auto sum = [](int a, int b) { return static_cast<int16_t>(a + b); };
   switch (action) {
     case Action::kUp:

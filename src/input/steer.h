@@ -9,7 +9,7 @@ namespace zolk {
 struct Program;
 
 // Distance of one cursor-key step, in MouseState units.
-inline constexpr int16_t steer_step = 8;
+inline constexpr int16_t kSteerStep = 8;
 
 // Key words as read with the keyboard BIOS: the ASCII byte, or scan code x 256 without one.
 namespace key_word {
