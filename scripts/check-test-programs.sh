@@ -17,8 +17,8 @@ me=check-test-programs.sh
 # not those that these programs start in turn (cc1plus, troff, objdump …): those are their
 # packages' dependencies. --trace finds any that is missing here.
 programs=(
-  # the build and the tests' own compiles, CTest, the package
-  cmake ctest cpack c++ dpkg dpkg-deb dpkg-shlibdeps
+  # the build and the tests' own compiles, CTest, the package, the clone of the README test
+  cmake ctest cpack c++ dpkg dpkg-deb dpkg-shlibdeps git
   # audio and video checks
   adplay sox ffmpeg ffprobe pulseaudio
   # the window under an X server of its own
