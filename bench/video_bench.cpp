@@ -98,7 +98,7 @@ void ffmpeg_same_frames_mp4(benchmark::State& state) {
       "-colorspace bt709 -c:v libx264 " +
       // 0: our encoders' settings; 1: ffmpeg's own defaults (preset medium, CRF 23, its threads).
       (state.range(0) == 0 ? std::string("-preset ") + s.preset + " -tune " + s.tune + " -crf " +
-                                 std::to_string(s.crf) + " -b:a " + std::to_string(s.audio_bit_rate)
+               std::to_string(s.crf) + " -b:a " + std::to_string(s.audio_bit_rate)
                            : std::string()) +
       " -c:a aac -movflags +faststart '" + (d.dir / "ffmpeg.mp4").string() + "'";
   for (auto _ : state)
@@ -138,6 +138,12 @@ void memcpy_yuv_planes(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(record_demo_mp4)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)->Repetitions(3);
-BENCHMARK(ffmpeg_same_frames_mp4)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(ffmpeg_same_frames_mp4)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3);
 BENCHMARK(yuv_convert_frame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(memcpy_yuv_planes)->Unit(benchmark::kMicrosecond);

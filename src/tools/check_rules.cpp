@@ -273,10 +273,13 @@ void Checker::check_speech() {
   if (!bytes) return;
   const Bytes& b = *bytes;
   // The voice driver starts at byte 26 whatever the header says; walk the blocks from there.
-  double seconds = 0;
+  double seconds = 0, loop_seconds = 0;
   uint32_t rate = 0;
   size_t at = 26;
-  bool sound = false, damaged = false;
+  bool sound = false, damaged = false, in_loop = false, endless = false;
+  uint32_t loop_count = 0;
+  // Time goes to the repeat loop under way, which plays count + 1 times (FFFFh: for ever).
+  auto add_time = [&](double s) { (in_loop ? loop_seconds : seconds) += s; };
   while (at < b.size() && b[at] != 0) {
     if (at + 4 > b.size()) {
       damaged = true;
@@ -294,15 +297,34 @@ void Checker::check_speech() {
         add(Level::kWarning, path,
             "a sound block is packed (ADPCM); the card plays it, but this set's tools write only 8-bit "
             "samples");
-      seconds += (len - 2) / static_cast<double>(rate);
+      add_time((len - 2) / static_cast<double>(rate));
       sound = true;
     } else if (type == 2 && rate) {
-      seconds += len / static_cast<double>(rate);
+      add_time(len / static_cast<double>(rate));
     } else if (type == 3 && len >= 3 && b[at + 6] != 0) {
-      seconds += (u16(b, at + 4) + 1) / (1e6 / (256 - b[at + 6]));
+      add_time((u16(b, at + 4) + 1) / (1e6 / (256 - b[at + 6])));
+    } else if (type == 6 && len >= 2) {
+      in_loop = true;
+      loop_count = u16(b, at + 4);
+      loop_seconds = 0;
+    } else if (type == 7 && in_loop) {
+      in_loop = false;
+      if (loop_count == 0xFFFF && loop_seconds > 0) endless = true;
+      seconds += loop_seconds * (loop_count + 1);
     }
     at += 4 + len;
   }
+  if (in_loop) seconds += loop_seconds;
+  constexpr double kRunSeconds = 300000 / 70.086;  // what check's own run follows
+  if (endless)
+    add(Level::kError, path,
+        "repeats for ever (a repeat block with count FFFFh): the intro waits for the speech to end, so the "
+        "program never gets past it");
+  else if (seconds > kRunSeconds)
+    add(Level::kError, path,
+        "lasts " + num(static_cast<uint64_t>(seconds / 60)) +
+            " minutes; the intro waits for the speech to end before it goes on (longer than the hour check's "
+            "run follows)");
   char what[96];
   std::snprintf(what, sizeof what, "speech, %.2f s at %u Hz, %zu bytes", seconds, rate, b.size());
   summary(path, what);

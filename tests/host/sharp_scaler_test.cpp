@@ -5,7 +5,6 @@
 #include <cmath>
 #include <random>
 
-
 namespace host {
 namespace {
 

@@ -169,6 +169,17 @@ std::vector<uint8_t> noisy_animation() {
   return media::build_ani(pal, frames);
 }
 
+// The demo's speech inside a repeat loop of `count` (the driver plays it count + 1 times, for
+// ever at FFFFh).
+std::vector<uint8_t> repeated_speech(const fs::path& dir, uint16_t count) {
+  const std::vector<uint8_t> voc = read_file(dir / "samples/intro.voc");
+  std::vector<uint8_t> out(voc.begin(), voc.begin() + 26);
+  out.insert(out.end(), {6, 2, 0, 0, static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8)});
+  out.insert(out.end(), voc.begin() + 26, voc.end() - 1);  // the blocks, without the terminator
+  out.insert(out.end(), {7, 0, 0, 0, 0});
+  return out;
+}
+
 // Sets the program does not show as meant, each reported as an error that names the file.
 struct Breakage {
   const char* name;
@@ -191,27 +202,33 @@ TEST_P(CheckNamesTheFile, AsAnErrorAndTheRunBearsItOut) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CheckNamesTheFile,
-    ::testing::Values(Breakage{"CreditsFramesPast64KiB",
-                               [](const fs::path& d) {
-                                 write_file(d / "introgra/v2intro6.ani", noisy_animation());
-                                 write_file(d / "introgra/v2intro7.ani", noisy_animation());
-                               },
-                               "introgra/v2intro7.ani", "frame 2 runs past the 64 KiB"},
-                      Breakage{"HeaderOpcodeOtherThan07h",
-                               [](const fs::path& d) {
-                                 std::vector<uint8_t> b = read_file(d / "introgra/introtxt.gra");
-                                 b[static_cast<size_t>(b[0] | b[1] << 8) + 4] =
-                                     0x05;  // image 0's header opcode
-                                 write_file(d / "introgra/introtxt.gra", b);
-                               },
-                               "introgra/introtxt.gra", "byte 4 is 05h"},
-                      Breakage{"FrameWithoutEndOpcode",
-                               [](const fs::path& d) {
-                                 std::vector<uint8_t> b = read_file(d / "introgra/v2intro2.ani");
-                                 b.pop_back();  // the last frame's end opcode
-                                 write_file(d / "introgra/v2intro2.ani", b);
-                               },
-                               "introgra/v2intro2.ani", "no end opcode"}),
+    ::testing::Values(
+        Breakage{"CreditsFramesPast64KiB",
+                 [](const fs::path& d) {
+                   write_file(d / "introgra/v2intro6.ani", noisy_animation());
+                   write_file(d / "introgra/v2intro7.ani", noisy_animation());
+                 },
+                 "introgra/v2intro7.ani", "frame 2 runs past the 64 KiB"},
+        Breakage{"HeaderOpcodeOtherThan07h",
+                 [](const fs::path& d) {
+                   std::vector<uint8_t> b = read_file(d / "introgra/introtxt.gra");
+                   b[static_cast<size_t>(b[0] | b[1] << 8) + 4] = 0x05;  // image 0's header opcode
+                   write_file(d / "introgra/introtxt.gra", b);
+                 },
+                 "introgra/introtxt.gra", "byte 4 is 05h"},
+        Breakage{"FrameWithoutEndOpcode",
+                 [](const fs::path& d) {
+                   std::vector<uint8_t> b = read_file(d / "introgra/v2intro2.ani");
+                   b.pop_back();  // the last frame's end opcode
+                   write_file(d / "introgra/v2intro2.ani", b);
+                 },
+                 "introgra/v2intro2.ani", "no end opcode"},
+        Breakage{"SpeechRepeatedForEver",
+                 [](const fs::path& d) { write_file(d / "samples/intro.voc", repeated_speech(d, 0xFFFF)); },
+                 "samples/intro.voc", "repeats for ever"},
+        Breakage{"SpeechLongerThanAnHour",
+                 [](const fs::path& d) { write_file(d / "samples/intro.voc", repeated_speech(d, 1000)); },
+                 "samples/intro.voc", "minutes; the intro waits for the speech to end"}),
     [](const ::testing::TestParamInfo<Breakage>& i) { return std::string(i.param.name); });
 
 // Around the largest speech file the machine can hold, check's verdict and the run agree at

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "host/frame_image.h"
-#include "host/sharp_scaler.h"
 #include "host/sdl/view_geometry.h"
+#include "host/sharp_scaler.h"
 
 namespace host::sdl {
 

@@ -93,8 +93,10 @@ void AvEncoder::send_sound() {
 }
 
 void AvEncoder::open_video(const EncoderSettings& settings) {
-  const AVCodec* codec = mkv_ ? avcodec_find_encoder(AV_CODEC_ID_FFV1) : avcodec_find_encoder_by_name("libx264");
-  if (!codec) throw VideoError(mkv_ ? "this libavcodec has no FFV1 encoder" : "this libavcodec has no libx264 encoder");
+  const AVCodec* codec =
+      mkv_ ? avcodec_find_encoder(AV_CODEC_ID_FFV1) : avcodec_find_encoder_by_name("libx264");
+  if (!codec)
+    throw VideoError(mkv_ ? "this libavcodec has no FFV1 encoder" : "this libavcodec has no libx264 encoder");
   video_.reset(avcodec_alloc_context3(codec));
   if (!video_) throw VideoError("out of memory");
   AVCodecContext* v = video_.get();
@@ -133,7 +135,8 @@ void AvEncoder::open_video(const EncoderSettings& settings) {
 
 void AvEncoder::open_audio(const EncoderSettings& settings) {
   const AVCodec* codec = avcodec_find_encoder(mkv_ ? AV_CODEC_ID_FLAC : AV_CODEC_ID_AAC);
-  if (!codec) throw VideoError(mkv_ ? "this libavcodec has no FLAC encoder" : "this libavcodec has no AAC encoder");
+  if (!codec)
+    throw VideoError(mkv_ ? "this libavcodec has no FLAC encoder" : "this libavcodec has no AAC encoder");
   audio_.reset(avcodec_alloc_context3(codec));
   if (!audio_) throw VideoError("out of memory");
   AVCodecContext* a = audio_.get();

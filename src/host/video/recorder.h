@@ -11,9 +11,9 @@
 
 #include "host/headless/headless_run.h"
 #include "host/retrace_rate.h"
+#include "host/video/encoder.h"
 #include "host/video/gif_writer.h"
 #include "host/video/indexed_frame.h"
-#include "host/video/encoder.h"
 #include "media/host_file.h"
 
 namespace host::video {

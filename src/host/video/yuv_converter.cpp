@@ -37,7 +37,8 @@ void YuvConverter::prepare(int source_width, int source_height) {
     columns_[area.x + x] = {cols[x].a, cols[x].b, static_cast<int>(cols[x].weight)};
   rows_.assign(height_, Tap{source_height, source_height, 0});
   const auto rows = SharpScaler::taps(source_height, area.h);
-  for (int y = 0; y < area.h; ++y) rows_[area.y + y] = {rows[y].a, rows[y].b, static_cast<int>(rows[y].weight)};
+  for (int y = 0; y < area.h; ++y)
+    rows_[area.y + y] = {rows[y].a, rows[y].b, static_cast<int>(rows[y].weight)};
   const size_t wide_rows = static_cast<size_t>(source_height) + 1;
   wide_y_.assign(wide_rows * width_, 0);
   wide_cb_.assign(wide_rows * (width_ / 2), 0);
@@ -89,9 +90,9 @@ void YuvConverter::convert(const IndexedFrame& f, const YuvPlanes& out) {
       const Tap& l = columns[2 * cx];
       const Tap& r2 = columns[2 * cx + 1];
       wcb[cx] = row_cb[l.a] * (256 - l.weight) + row_cb[l.b] * l.weight + row_cb[r2.a] * (256 - r2.weight) +
-                row_cb[r2.b] * r2.weight;
+          row_cb[r2.b] * r2.weight;
       wcr[cx] = row_cr[l.a] * (256 - l.weight) + row_cr[l.b] * l.weight + row_cr[r2.a] * (256 - r2.weight) +
-                row_cr[r2.b] * r2.weight;
+          row_cr[r2.b] * r2.weight;
     }
   }
 
@@ -125,9 +126,9 @@ void YuvConverter::convert(const IndexedFrame& f, const YuvPlanes& out) {
     const int wa0 = 256 - t0.weight, wb0 = t0.weight, wa1 = 256 - t1.weight, wb1 = t1.weight;
     for (int cx = 0; cx < cw; ++cx) {
       const int64_t cb = int64_t{wide_cb_[a0 + cx]} * wa0 + int64_t{wide_cb_[b0 + cx]} * wb0 +
-                         int64_t{wide_cb_[a1 + cx]} * wa1 + int64_t{wide_cb_[b1 + cx]} * wb1;
+          int64_t{wide_cb_[a1 + cx]} * wa1 + int64_t{wide_cb_[b1 + cx]} * wb1;
       const int64_t cr = int64_t{wide_cr_[a0 + cx]} * wa0 + int64_t{wide_cr_[b0 + cx]} * wb0 +
-                         int64_t{wide_cr_[a1 + cx]} * wa1 + int64_t{wide_cr_[b1 + cx]} * wb1;
+          int64_t{wide_cr_[a1 + cx]} * wa1 + int64_t{wide_cr_[b1 + cx]} * wb1;
       dcb[cx] = static_cast<uint8_t>((cb + (1 << 19)) >> 20);
       dcr[cx] = static_cast<uint8_t>((cr + (1 << 19)) >> 20);
     }
