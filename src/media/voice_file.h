@@ -29,15 +29,20 @@ struct VoiceEncoding {
 
 // `file` is the input's bytes, `name` how messages call it. Throws VoiceError naming it for
 // bytes libsndfile cannot read, no sound, a rate outside kVoiceMinRateHz..kVoiceMaxRateHz,
-// or more sound than one VOC block holds (16 MiB).
+// or more sound than one VOC block holds (16 MiB), refused before it is resampled. The sound is
+// read to its real end, whatever length the file declares.
 VoiceEncoding encode_voice(const std::vector<uint8_t>& file, const std::string& name, uint32_t rate_hz);
 
 struct VocSound {
   std::vector<int16_t> samples;  // mono
   uint32_t rate_hz = 0;          // of the first sound block
 };
-// Throws VoiceError for a file without the VOC signature, a block past the end, or packed
-// (ADPCM) data, which it does not expand.
+// At most an hour of sound at the first block's rate, and never more samples than an hour at
+// the highest rate the card plays.
+inline constexpr uint32_t kMaxVocSeconds = 3600;
+inline constexpr uint64_t kMaxVocSamples = uint64_t{kMaxVocSeconds} * kVoiceMaxRateHz;
+// Throws VoiceError for a file without the VOC signature, a block past the end, packed (ADPCM)
+// data, which it does not expand, or more sound than the bound above.
 VocSound read_voc_sound(const std::vector<uint8_t>& voc);
 
 // A 16-bit PCM mono WAV file's bytes, made by libsndfile.
