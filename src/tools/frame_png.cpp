@@ -27,6 +27,10 @@ bool write_contact_sheet(const std::string& path, const std::vector<pc::Frame>& 
     if (error) *error = "no frames for a contact sheet";
     return false;
   }
+  if (frames.size() > kMaxSheetFrames) {
+    if (error) *error = "more than " + std::to_string(kMaxSheetFrames) + " frames for a contact sheet";
+    return false;
+  }
   columns = std::min<int>(columns, static_cast<int>(frames.size()));
   const int rows = (static_cast<int>(frames.size()) + columns - 1) / columns;
   const int width = columns * kCellWidth + (columns + 1) * kGap;

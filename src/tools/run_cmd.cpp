@@ -150,8 +150,8 @@ constexpr RunOption kOptions[] = {
      set_video_size},
     {"wav", "FILE", "record the sound (stereo 16-bit PCM; past 4 GiB it goes on in FILE-2.wav ...)",
      [](R& r, const V& v) { r.wav_path = v.text; }},
-    {"contact-sheet", "FILE.png[:EVERY]", "the screen every EVERY retraces (default 200), side by side",
-     set_contact_sheet},
+    {"contact-sheet", "FILE.png[:EVERY]",
+     "the screen every EVERY retraces (default 200), side by side (at most 256)", set_contact_sheet},
     {"rate", "HZ", "sound sample rate (default 44100)", set_rate},
     {"cwd", "DOSPATH", "the DOS directory GAMEDIR is mounted as (default C:\\)", set_cwd},
     {"memory", "KIB", "conventional memory (default 640)", set_memory},
@@ -322,9 +322,12 @@ int cmd_run(const Args& args) {
   }
   std::vector<pc::Frame> sheet_frames;
   std::function<void(const pc::Frame&)> sheet;
+  uint64_t sheet_left_out = 0;
   if (!req.sheet_path.empty())
-    sheet = [&sheet_frames, every = req.sheet_every](const pc::Frame& f) {
-      if (f.retrace % every == 0) sheet_frames.push_back(f);
+    sheet = [&sheet_frames, &sheet_left_out, every = req.sheet_every](const pc::Frame& f) {
+      if (f.retrace % every != 0) return;
+      if (sheet_frames.size() < kMaxSheetFrames) sheet_frames.push_back(f);
+      else ++sheet_left_out;
     };
   if (recorder) {
     // Every frame goes to the video; the contact sheet still takes its own.
@@ -378,6 +381,13 @@ int cmd_run(const Args& args) {
   if (!req.sheet_path.empty()) {
     std::string error;
     if (!write_contact_sheet(req.sheet_path, sheet_frames, 4, &error)) outputs.fail(error);
+    if (sheet_left_out)
+      std::fprintf(
+          stderr,
+          "zolktool run: the contact sheet holds the first %zu pictures (to retrace %llu), %llu more "
+          "left out; a larger EVERY spreads it over the whole run\n",
+          kMaxSheetFrames, static_cast<unsigned long long>(sheet_frames.back().retrace),
+          static_cast<unsigned long long>(sheet_left_out));
   }
   if (!req.hashes_path.empty()) outputs.text(req.hashes_path, host::frame_hashes_text(r.frame_hashes));
   outputs.finish();
