@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 namespace media {
@@ -25,7 +26,7 @@ void put_variable_length(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 struct TimedEvent {
-  uint32_t tick;
+  uint64_t tick;
   int order;  // at one tick: note ends, then controllers and program changes, then note starts
   std::vector<uint8_t> bytes;
 };
@@ -70,7 +71,7 @@ std::vector<uint8_t> write_cmf(const CmfSong& song) {
                                   " of " + std::to_string(song.instruments.size()));
     events.push_back({pc.tick, 1, {static_cast<uint8_t>(0xC0 | pc.channel), pc.instrument}});
   }
-  uint32_t last_tick = 0;
+  uint64_t last_tick = 0;
   for (const CmfNote& n : song.notes) {
     if (n.channel > 15) throw std::invalid_argument("CMF song: note on channel above 15");
     if (n.key > 127) throw std::invalid_argument("CMF song: key above 127");
@@ -78,22 +79,41 @@ std::vector<uint8_t> write_cmf(const CmfSong& song) {
     used[n.channel] = true;
     const auto on = static_cast<uint8_t>(0x90 | n.channel);
     events.push_back({n.start_tick, 2, {on, n.key, n.velocity}});
-    events.push_back({n.start_tick + n.length_ticks, 0, {on, n.key, 0}});
-    last_tick = std::max(last_tick, n.start_tick + n.length_ticks);
+    const uint64_t end = uint64_t{n.start_tick} + n.length_ticks;
+    if (end > UINT32_MAX)
+      throw std::invalid_argument("CMF song: a note ends at tick " + std::to_string(end) +
+                                  ", past the 2^32 ticks a song counts");
+    events.push_back({end, 0, {on, n.key, 0}});
+    last_tick = std::max(last_tick, end);
   }
-  const uint32_t end_tick = song.length_ticks ? std::max(song.length_ticks, last_tick) : last_tick;
+  const uint64_t end_tick = std::max<uint64_t>(song.length_ticks, last_tick);
   std::stable_sort(events.begin(), events.end(), [](const TimedEvent& a, const TimedEvent& b) {
     return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
   });
 
   std::vector<uint8_t> music;
-  uint32_t now = 0;
+  uint64_t now = 0;
+  const auto wait_until = [&](uint64_t tick) {
+    const uint64_t gap = tick - now;
+    if (gap > kCmfMaxGapTicks) {
+      char text[256];
+      std::snprintf(
+          text, sizeof text,
+          "CMF song: %llu ticks (%.1f hours) without an event from tick %llu on; a song's reader takes "
+          "at most %u ticks (%.1f hours at %u ticks per second) between two events",
+          static_cast<unsigned long long>(gap), static_cast<double>(gap) / song.ticks_per_second / 3600,
+          static_cast<unsigned long long>(now), kCmfMaxGapTicks,
+          static_cast<double>(kCmfMaxGapTicks) / song.ticks_per_second / 3600, song.ticks_per_second);
+      throw std::invalid_argument(text);
+    }
+    put_variable_length(music, static_cast<uint32_t>(gap));
+    now = tick;
+  };
   for (const TimedEvent& e : events) {
-    put_variable_length(music, e.tick - now);
-    now = e.tick;
+    wait_until(e.tick);
     music.insert(music.end(), e.bytes.begin(), e.bytes.end());
   }
-  put_variable_length(music, end_tick - now);
+  wait_until(end_tick);
   music.insert(music.end(), {0xFF, 0x2F, 0x00});
 
   std::vector<uint8_t> out(kHeaderBytes, 0);
@@ -118,7 +138,7 @@ std::vector<uint8_t> write_cmf(const CmfSong& song) {
   }
   const size_t music_offset = out.size();
   out.insert(out.end(), music.begin(), music.end());
-  if (out.size() > 0xFFFF) throw std::invalid_argument("CMF song: file longer than 65535 bytes");
+  if (out.size() > 0xFFFF) throw CmfTooLong("CMF song: file longer than 65535 bytes");
 
   put16(out, 0x06, static_cast<uint16_t>(instrument_offset));
   put16(out, 0x08, static_cast<uint16_t>(music_offset));

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -49,9 +50,18 @@ struct CmfSong {
   std::string title, composer, remarks;
 };
 
-// Throws std::invalid_argument naming the defect: no instruments, more than 65535 bytes of
-// file, a channel above 15, a key or velocity above 127, a velocity of 0, a program change to
-// a missing instrument, a zero tick rate.
+// More music than a CMF file the program loads holds (65535 bytes).
+struct CmfTooLong : std::invalid_argument {
+  using std::invalid_argument::invalid_argument;
+};
+
+// The longest wait between two events a song's reader takes: a number of four bytes of seven bits.
+inline constexpr uint32_t kCmfMaxGapTicks = (1u << 28) - 1;
+
+// Throws std::invalid_argument naming the defect: no instruments, a channel above 15, a key or
+// velocity above 127, a velocity of 0, a program change to a missing instrument, a zero tick
+// rate, a note that ends past 2^32 ticks, a wait of more than kCmfMaxGapTicks between events
+// (what the reader cannot read is never written); CmfTooLong for more than 65535 bytes of file.
 std::vector<uint8_t> write_cmf(const CmfSong& song);
 
 // Seconds to ticks of the song, rounded.

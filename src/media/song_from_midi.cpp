@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <stdexcept>
@@ -26,8 +27,21 @@ bool same(const FmInstrument& a, const FmInstrument& b) { return a.record() == b
 CmfSong song_from_midi(const MidiFile& midi, const SongOptions& options, SongReport* report) {
   SongReport r;
   const MidiTempoMap tempo(midi);
+  // The song's clock counts in 32 bits: a later time is refused, never wrapped.
   auto ticks = [&](uint64_t midi_tick) {
-    return static_cast<uint32_t>(std::lround(tempo.seconds(midi_tick) * options.ticks_per_second));
+    const double seconds = tempo.seconds(midi_tick);
+    const double t = std::round(seconds * options.ticks_per_second);
+    if (!(t < static_cast<double>(UINT32_MAX))) {
+      char text[200];
+      std::snprintf(
+          text, sizeof text,
+          "an event at MIDI tick %llu comes %.0f hours in, past the 2^32 ticks the song's clock counts "
+          "(%.0f hours at %u ticks per second)",
+          static_cast<unsigned long long>(midi_tick), seconds / 3600,
+          static_cast<double>(UINT32_MAX) / options.ticks_per_second / 3600, options.ticks_per_second);
+      throw std::invalid_argument(text);
+    }
+    return static_cast<uint32_t>(t);
   };
 
   // Pair note-ons with their note-offs, per channel and key, first in first out.

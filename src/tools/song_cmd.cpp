@@ -33,7 +33,7 @@ constexpr const char* kUsage =
 std::vector<uint8_t> write_or_say_what_to_drop(const media::CmfSong& whole, double seconds) {
   try {
     return media::write_cmf(whole);
-  } catch (const std::invalid_argument&) {
+  } catch (const media::CmfTooLong&) {
     if (whole.notes.empty()) throw;
   }
   media::CmfSong song = whole;

@@ -107,8 +107,29 @@ TEST(CmfWriter, RefusesWhatTheFormatCannotHold) {
        [](media::CmfSong& s) {
          for (uint32_t i = 0; i < 9000; ++i) s.notes.push_back({i * 1000, 500, 0, 60, 100});
        }},
+      // What the reader could not read: a wait of five bytes, a time past 32 bits.
+      {"a note after a wait of 2^28 ticks",
+       [](media::CmfSong& s) {
+         s.notes.push_back({media::kCmfMaxGapTicks + 1, 1, 0, 60, 100});
+       }},
+      {"the track's end 2^28 ticks after the last note",
+       [](media::CmfSong& s) {
+         s.notes.push_back({0, 1, 0, 60, 100});
+         s.length_ticks = media::kCmfMaxGapTicks + 2;
+       }},
+      {"a note ending past 2^32 ticks",
+       [](media::CmfSong& s) {
+         for (uint32_t at = 0; at < UINT32_MAX - media::kCmfMaxGapTicks; at += media::kCmfMaxGapTicks)
+           s.notes.push_back({at, 1, 0, 60, 100});
+         s.notes.push_back({UINT32_MAX - 10, 20, 0, 60, 100});
+       }},
   };
   EXPECT_NO_THROW(media::write_cmf(ok));
+  media::CmfSong longest_wait = ok;
+  longest_wait.notes.push_back({media::kCmfMaxGapTicks, 1, 0, 60, 100});
+  const std::vector<uint8_t> f = media::write_cmf(longest_wait);
+  EXPECT_EQ(std::vector<uint8_t>(f.begin() + word_at(f, 0x08), f.begin() + word_at(f, 0x08) + 4),
+            (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0x7F}));  // the longest wait, in four bytes
   for (const Case& c : cases) {
     media::CmfSong s = ok;
     c.change(s);

@@ -76,6 +76,17 @@ TEST(SongFromMidi, TimesFollowTheTempoMapInSongTicks) {
   EXPECT_EQ(song.ticks_per_second, 240);
 }
 
+TEST(SongFromMidi, ATimePastTheSongsClockIsRefusedNotWrapped) {
+  MidiTrack t;  // a note 6000 hours in: past 2^32 ticks at 240 per second
+  t.tempo(0, 1000000).note(0, 0, 60, 1).note(6000 * 3600, 0, 62, 1);
+  media::SongOptions o;
+  o.ticks_per_second = 240;
+  EXPECT_THROW(media::song_from_midi(media::read_midi(midi_file(0, 1, {t})), o), std::invalid_argument);
+  o.ticks_per_second = 10;  // 600 hours hold in its ticks
+  EXPECT_EQ(media::song_from_midi(media::read_midi(midi_file(0, 1, {t})), o).notes.at(1).start_tick,
+            (6000u * 3600 + 1) * 10);  // after the first note's second
+}
+
 TEST(SongFromMidi, TenNotesAtOnceStealTheVoiceOfTheOldestAndChordsSpreadOverVoices) {
   MidiTrack t;
   for (uint8_t k = 0; k < 9; ++k) t.event(0, {0x90, static_cast<uint8_t>(60 + k), 90});
