@@ -43,7 +43,7 @@ void retrace(benchmark::State& state, int rows_changed, bool fade = false) {
     if (fade) m.vga().load_dac(++n % 2 ? dim : bright);
     for (int r = 0; r < rows_changed; ++r) m.memory().write8(0xA0000 + (100 + r) * 320 + 160, ++v);
     m.vga().snapshot_into(presenter.incoming());
-    presenter.show_incoming();
+    if (presenter.take_incoming()) presenter.show_waiting();
   }
   state.counters["frames_drawn"] = static_cast<double>(presenter.frames_drawn());
 }

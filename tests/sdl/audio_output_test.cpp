@@ -4,13 +4,26 @@
 
 #include <vector>
 
+#include "host/sdl/sdl_queue_sink.h"
+#if ZOLK_HAVE_PULSE
+#include "host/sdl/pulse_stream.h"
+#endif
+
 namespace host::sdl {
 namespace {
 
 TEST(AudioOutput, TheQueueKeepsTheLatencyBudget) {
-  for (bool pulse : {false, true}) {
+  std::vector<bool> sinks = {false};
+#if ZOLK_HAVE_PULSE
+  sinks.push_back(true);
+#endif
+  for (bool pulse : sinks) {
     for (uint32_t rate : {22050u, 44100u, 48000u}) {
-      auto levels = pulse ? AudioOutput::pulse_levels_for_rate(rate) : AudioOutput::levels_for_rate(rate);
+#if ZOLK_HAVE_PULSE
+      auto levels = pulse ? PulseStream::levels_for_rate(rate) : SdlQueueSink::levels_for_rate(rate);
+#else
+      auto levels = SdlQueueSink::levels_for_rate(rate);
+#endif
       const double ms = 1000.0 / rate;
       const double buffer_ms = levels.device_buffer_frames * ms;
       // The fill just before a chunk is kept near the target less its unevenness; it stays above
@@ -32,7 +45,7 @@ TEST(AudioOutput, TheQueueKeepsTheLatencyBudget) {
     }
   }
   // An SDL device's buffer is a power of two.
-  auto sdl = AudioOutput::levels_for_rate(44100);
+  auto sdl = SdlQueueSink::levels_for_rate(44100);
   EXPECT_EQ(sdl.device_buffer_frames & (sdl.device_buffer_frames - 1), 0u);
 }
 

@@ -86,7 +86,7 @@ TEST(Presenter, FramesFilledInPlaceAreComparedWithTheLastOneGiven) {
   } steps[] = {{red, 1, 0xFF0000u}, {yellow, 2, 0xFFFF00u}, {yellow, 2, 0xFFFF00u}, {red, 3, 0xFF0000u}};
   for (const auto& step : steps) {
     p.incoming() = step.frame;
-    p.show_incoming();
+    if (p.take_incoming()) p.show_waiting();
     EXPECT_EQ(p.frames_drawn(), step.frames_drawn);
     EXPECT_EQ(p.image().at(0, 0), step.colour);
     int w = 0, h = 0;

@@ -1,6 +1,7 @@
 #if ZOLK_HAVE_PULSE
 #include "host/sdl/pulse_stream.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>

@@ -6,8 +6,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "host/sdl/audio_output.h"
+#include "host/sdl/sdl_queue_sink.h"
 #include "pc/bus.h"
 #include "pc/clock.h"
+#include "pc/machine.h"
+#include "pc/mixer.h"
 #include "pc/vga.h"
 
 namespace host::sdl {
@@ -247,6 +251,63 @@ TEST(WindowClock, AnUnpacedRunNeitherSleepsNorDrawsAndIsPacedFromWhereItEnds) {
   clock.wait_until(retrace(101));
   EXPECT_EQ(host.sleeps, 1);
   EXPECT_EQ(host.clock - at_100, wall_of(retrace(101)) - wall_of(retrace(100)));
+}
+
+// A device that plays exactly as fast as the wall clock: its queue stays at the level, and it
+// keeps the size of each write.
+struct LevelSink final : SoundSink {
+  Levels kept = SdlQueueSink::levels_for_rate(44100);
+  std::vector<uint32_t> writes;
+  const char* name() const override { return "test"; }
+  const Levels& levels() const override { return kept; }
+  bool write(const int16_t*, uint32_t frames) override {
+    writes.push_back(frames);
+    return true;
+  }
+  uint32_t queued_frames() const override { return kept.target_frames; }
+  bool started() override { return true; }
+  bool counts_running_dry() const override { return false; }
+  bool set_paused(bool) override { return true; }
+};
+
+TEST(WindowClock, TheSoundUpToEachSleepGoesOutInOnePieceWithWhatIsLate) {
+  SimulatedHost host;
+  pc::Machine machine{pc::MachineConfig{}};
+  auto owned = std::make_unique<LevelSink>();
+  LevelSink& sink = *owned;
+  AudioOutput audio(std::move(owned), 44100);
+  WindowClock clock([](const SDL_Event&) {}, host.seam());
+  clock.attach_sound(machine.device<pc::Mixer>(), audio);
+  const auto frames = [](uint64_t from, uint64_t to) {
+    return static_cast<uint32_t>(pc::Mixer::frames_before(retrace(to), 44100) -
+                                 pc::Mixer::frames_before(retrace(from), 44100));
+  };
+  clock.wait_until(retrace(0));
+  // The start-up burst up to the first sleep is left out.
+  clock.wait_until(retrace(1));
+  const size_t before = sink.writes.size();
+  // Ahead of the wall clock through a still retrace: the two retraces' sound in one write at the
+  // sleep, nothing late, nothing left out.
+  clock.after_retrace(1, false);
+  clock.wait_until(retrace(2));
+  clock.wait_until(retrace(3));
+  ASSERT_EQ(sink.writes.size(), before + 1);
+  EXPECT_EQ(sink.writes.back(), frames(1, 3));
+  EXPECT_EQ(audio.frames_dropped(), 0u);
+  // A stall of 10 ms: retrace 4 is passed behind the wall clock (no sleep, the sound waits), and
+  // at retrace 5's sleep the part of the two retraces whose time has gone is late: behind the
+  // queue's level it would wait too long, so its start is left out and the rest waits no more
+  // than the bound.
+  clock.after_retrace(3, true);
+  host.clock += std::chrono::milliseconds(10) + wall_of(retrace(4) - retrace(3));
+  clock.wait_until(retrace(4));
+  EXPECT_EQ(sink.writes.size(), before + 1);
+  clock.after_retrace(4, true);
+  clock.wait_until(retrace(5));
+  ASSERT_EQ(sink.writes.size(), before + 2);
+  EXPECT_GT(audio.frames_dropped(), 0u);
+  EXPECT_EQ(sink.writes.back() + audio.frames_dropped(), frames(3, 5));
+  EXPECT_LE(audio.max_wait_frames(), sink.kept.max_wait_frames);
 }
 
 }  // namespace

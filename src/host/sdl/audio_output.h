@@ -1,15 +1,13 @@
-// The machine's sound on an audio device. Samples are made as virtual time advances, which the
-// pacer keeps at the wall clock, and queued with a cushion in front, so a sample reaches the
-// speaker a few tens of milliseconds after its virtual time. With a PulseAudio (or PipeWire)
-// server the chunks go straight into the server's queue (see pulse_stream.h); elsewhere into
-// an SDL audio device's queue. The fill is kept near its level, since the sound card's clock
-// and the wall clock drift apart slowly: the lowest fill of each quarter second (just before
-// the machine's next chunk) is compared with the level, and for the next quarter second one
-// frame in 128 is left out while it stays high, or doubled while it stays low (inaudible);
-// only beyond the bounds is a chunk left out, or, after the queue ran dry, the cushion put back.
+// The machine's sound on a sound sink (sound_sink.h: an SDL device's queue or a PulseAudio
+// stream). Samples are made as virtual time advances, which the window's clock keeps at the
+// wall clock, and queued with a cushion in front, so a sample reaches the speaker a few tens of
+// milliseconds after its virtual time. The fill is kept near the sink's level, since the sound
+// card's clock and the wall clock drift apart slowly: the lowest fill of each quarter second
+// (just before the machine's next chunk) is compared with the level, and for the next quarter
+// second one frame in 128 is left out while it stays high, or doubled while it stays low
+// (inaudible); only beyond the bounds is a chunk left out, or, after the queue ran dry, the
+// cushion put back.
 #pragma once
-
-#include <SDL.h>
 
 #include <chrono>
 #include <cstddef>
@@ -18,33 +16,18 @@
 #include <string>
 #include <vector>
 
-namespace host::sdl {
+#include "host/sdl/sound_sink.h"
 
-class PulseStream;
+namespace host::sdl {
 
 class AudioOutput {
  public:
-  // Sizes in sample frames at the device rate (one frame: left and right 16-bit samples).
-  struct Levels {
-    uint32_t device_buffer_frames;  // what the device takes (SDL) or the server renders at a time
-    uint32_t uneven_frames;         // how far the fill before a chunk wanders below its level (SDL's device
-                                    // takes a buffer at a time; a server's queue empties evenly)
-    uint32_t unseen_frames;         // what a sample waits beyond the fill measured (SDL: the device's buffer)
-    uint32_t dry_frames;            // at or below this fill nothing is left but what is playing
-    uint32_t target_frames;         // the cushion put in at the start or after running dry
-    uint32_t max_wait_frames;       // the most a chunk's first sample may wait (the fill in front of it
-                                    // and how late it came); beyond, the chunk's start is left out
-    uint32_t slack_frames;          // drift from the level allowed before correcting
-  };
-  // The levels of an SDL device's queue and of a PulseAudio server's.
-  static Levels levels_for_rate(uint32_t rate_hz);
-  static Levels pulse_levels_for_rate(uint32_t rate_hz);
+  using Levels = SoundSink::Levels;
 
-  // Opens the default output: a PulseAudio stream when SDL would use PulseAudio (SDL_AUDIODRIVER
-  // unset or "pulseaudio") and a server is there, else SDL's default device (initialising SDL's
-  // audio subsystem), for interleaved stereo 16-bit at `rate_hz`; nothing, with *error set, when
-  // there is none. The device starts at once on a cushion of silence.
+  // The default sink (open_sound_sink) at `rate_hz`; nothing, with *error set, when there is
+  // none. The sink starts at once on its silence.
   static std::unique_ptr<AudioOutput> open(uint32_t rate_hz, std::string* error);
+  AudioOutput(std::unique_ptr<SoundSink> sink, uint32_t rate_hz);
   ~AudioOutput();
   AudioOutput(const AudioOutput&) = delete;
   AudioOutput& operator=(const AudioOutput&) = delete;
@@ -64,10 +47,10 @@ class AudioOutput {
   void set_paused(bool paused);
 
   uint32_t rate_hz() const { return rate_hz_; }
-  const Levels& levels() const { return levels_; }
+  const Levels& levels() const { return sink_->levels(); }
   // "SDL" or "PulseAudio": where the samples go.
-  const char* path_name() const;
-  uint32_t queued_frames() const;
+  const char* path_name() const { return sink_->name(); }
+  uint32_t queued_frames() const { return sink_->queued_frames(); }
   // True once the device has been seen taking samples.
   bool playing() const { return playing_; }
   // What the queue did so far: refills (silence put in front of a chunk after the queue ran dry,
@@ -75,7 +58,7 @@ class AudioOutput {
   uint64_t refills() const { return refills_; }
   uint64_t frames_dropped() const { return frames_dropped_; }
   // With a PulseAudio stream, the times the server found it empty (a pause counts one).
-  uint64_t server_underflows() const;
+  uint64_t server_underflows() const { return sink_->underflows(); }
   // The most frames a queued chunk's first sample waited (the fill in front of it and how late
   // it came, less what was left out of its start), once playing: with the unseen frames, the
   // longest way of a sample to the speaker.
@@ -91,15 +74,11 @@ class AudioOutput {
   int64_t frames_adjusted() const { return frames_adjusted_; }
 
  private:
-  AudioOutput(SDL_AudioDeviceID device, std::unique_ptr<PulseStream> pulse, uint32_t rate_hz, Levels levels);
-  void write(const int16_t* interleaved, uint32_t frames);
   void write_silence(uint32_t frames);
 
-  SDL_AudioDeviceID device_;            // 0 with a PulseAudio stream
-  std::unique_ptr<PulseStream> pulse_;  // or nothing with an SDL device
+  std::unique_ptr<SoundSink> sink_;
   uint32_t rate_hz_;
-  Levels levels_;
-  uint32_t primed_frames_ = 0;  // the fill just after the first cushion went in
+  const Levels& levels_;  // the sink's
   bool started_ = false;
   bool playing_ = false;
   uint64_t refills_ = 0;

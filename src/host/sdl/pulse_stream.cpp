@@ -50,7 +50,20 @@ struct PulseStream::Impl {
   }
 };
 
-PulseStream::PulseStream(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SoundSink::Levels PulseStream::levels_for_rate(uint32_t rate_hz) {
+  // The server's queue empties evenly and its latency counts the sink's buffer, so the fill
+  // measured is a sample's whole way to the speaker. Kept at 52 ms before a chunk, it covers a
+  // machine thread 32 ms late (the sink takes 20 ms at a time, already rendered when it holds
+  // them); a chunk's start is left out when it would wait more than 59 ms. The stream starts on
+  // a little more silence than it starts playing on (then AudioOutput::keep_fed tops it up).
+  const uint32_t sink = frames_for_ms(rate_hz, kSinkLatencyMs);
+  const uint32_t level = frames_for_ms(rate_hz, 52), slack = frames_for_ms(rate_hz, 4);
+  return {
+      sink, 0, 0, sink, level, level + slack + frames_for_ms(rate_hz, 3), slack, frames_for_ms(rate_hz, 30)};
+}
+
+PulseStream::PulseStream(std::unique_ptr<Impl> impl, Levels levels)
+    : impl_(std::move(impl)), levels_(levels) {}
 PulseStream::~PulseStream() = default;
 
 std::unique_ptr<PulseStream> PulseStream::open(uint32_t rate_hz, std::string* error) {
@@ -102,7 +115,7 @@ std::unique_ptr<PulseStream> PulseStream::open(uint32_t rate_hz, std::string* er
     if (!PA_STREAM_IS_GOOD(state)) return fail("PulseAudio stream", pa_context_errno(impl->context));
     if (pa_mainloop_iterate(impl->loop, 1, nullptr) < 0) return fail("PulseAudio", PA_ERR_INTERNAL);
   }
-  return std::unique_ptr<PulseStream>(new PulseStream(std::move(impl)));
+  return std::unique_ptr<PulseStream>(new PulseStream(std::move(impl), levels_for_rate(rate_hz)));
 }
 
 bool PulseStream::write(const int16_t* interleaved, uint32_t frames) {
@@ -150,6 +163,11 @@ bool PulseStream::started() {
 uint64_t PulseStream::underflows() const {
   impl_->pump();
   return impl_->underflows;
+}
+
+bool PulseStream::set_paused(bool paused) {
+  if (paused) flush();
+  return !paused;
 }
 
 void PulseStream::flush() {

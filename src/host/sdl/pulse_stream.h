@@ -18,36 +18,47 @@
 #include <memory>
 #include <string>
 
+#include "host/sdl/sound_sink.h"
+
 namespace host::sdl {
 
-class PulseStream {
+class PulseStream final : public SoundSink {
  public:
   // The sink's latency asked for: how much the server renders at a wake-up.
   static constexpr uint32_t kSinkLatencyMs = 20;
+  // The levels of the server's queue.
+  static Levels levels_for_rate(uint32_t rate_hz);
 
   // Connects to the server PulseAudio's client library finds (PULSE_SERVER, the session's);
   // nothing, with *error set, when there is none or it takes no stream.
   static std::unique_ptr<PulseStream> open(uint32_t rate_hz, std::string* error);
-  ~PulseStream();
+  ~PulseStream() override;
   PulseStream(const PulseStream&) = delete;
   PulseStream& operator=(const PulseStream&) = delete;
 
+  const char* name() const override { return "PulseAudio"; }
+  const Levels& levels() const override { return levels_; }
   // Queues interleaved stereo (never waits); false when the server is gone.
-  bool write(const int16_t* interleaved, uint32_t frames);
+  bool write(const int16_t* interleaved, uint32_t frames) override;
   // Frames written and not yet heard, the sink's own buffer included.
-  uint32_t queued_frames() const;
+  uint32_t queued_frames() const override;
   // True once the server has read from the stream (its figures, not an estimate); each call
   // that finds it has not asks the server for fresh figures.
-  bool started();
+  bool started() override;
+  // The server counts running dry.
+  bool counts_running_dry() const override { return true; }
+  // A stream has no pause here: pausing drops what is queued (see flush()).
+  bool set_paused(bool paused) override;
   // Times the server found the stream empty when its sink wanted more.
-  uint64_t underflows() const;
+  uint64_t underflows() const override;
   // Drops what is queued and not yet played.
   void flush();
 
  private:
   struct Impl;
-  explicit PulseStream(std::unique_ptr<Impl> impl);
+  PulseStream(std::unique_ptr<Impl> impl, Levels levels);
   std::unique_ptr<Impl> impl_;
+  Levels levels_;
 };
 
 }  // namespace host::sdl
