@@ -29,6 +29,9 @@ struct Stage {
 };
 constexpr Stage kStages[7] = {{false, 0}, {false, 1}, {true, 1}, {false, 3},
                               {true, 0},  {false, 5}, {false, 6}};
+// The scene each stage begins, for a front-end's timeline.
+constexpr const char* kStageNames[7] = {"credits 1", "credits 2", "credits 3", "credits 4",
+                                        "credits 5", "credits 6", "credits 7"};
 
 void copy_band(Program& p, uint16_t from_seg, uint16_t to_seg) {
   pc::Memory& m = p.mem();
@@ -97,6 +100,7 @@ void credits_sequence(Program& p) {
   CreditsState& c = p.credits;
   TitleState& t = p.title;
   skip_checkpoint(p, [&] {
+    p.bus.mark_scene(kStageNames[0]);
     fade_out(p, t.title_palette);
     c.txt_sheet = load_file(p, p.far_string("introgra/introtxt.gra"));
     c.crd_sheet = load_file(p, p.far_string("introgra/introcrd.gra"));
@@ -104,12 +108,14 @@ void credits_sequence(Program& p) {
     draw_backdrop(p);
     fade_in(p, ani_palette(p, t.corner_anim));
     for (uint16_t r = 0; r < 7; ++r) {
+      if (r > 0) p.bus.mark_scene(kStageNames[r]);
       draw_backdrop(p);
       credits_step(p, t.corner_anim, t.backdrop_anim, r == 0 ? 1 : 0);
       draw_backdrop(p);
       const Stage& stage = kStages[r];
       zoom_image(p, sheet_image(p.mem(), (stage.crd ? c.crd_sheet : c.txt_sheet).seg, stage.image));
     }
+    p.bus.mark_scene("credits end");
     if (p.fx.fx_present) fx_call(p, kFxFadeMusic);
     fade_out(p, ani_palette(p, t.corner_anim));
     if (p.fx.fx_present)

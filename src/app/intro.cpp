@@ -57,6 +57,7 @@ void intro_script(Program& p) {
     p.out8(0x40, kTimerDivisorByte);
     music_start(p);
 
+    p.bus.mark_scene("speech");
     anim = load_anim(p, p.far_string("introgra/v2intro1.ani"));
     show_first_frame(p, anim);
     speech = load_file(p, p.far_string("samples/intro.voc"));
@@ -74,6 +75,7 @@ void intro_script(Program& p) {
     }
     para_free(p, anim);
 
+    p.bus.mark_scene("intro animation 1");
     anim = load("introgra/v2intro1.ani");
     play_anim_cycling(p, anim, 6, 0);
     fade_out(p, ani_palette(p, anim));
@@ -83,6 +85,7 @@ void intro_script(Program& p) {
     p.palette_fx.cycling_enabled = 0;
     clear_anim_band(p);
 
+    p.bus.mark_scene("intro animation 2");
     anim = load("introgra/v2intro2.ani");
     play_anim(p, anim, 7, 1);
     fade_out(p, ani_palette(p, anim));
@@ -90,6 +93,7 @@ void intro_script(Program& p) {
     anim = {};
     clear_anim_band(p);
 
+    p.bus.mark_scene("intro animation 3");
     anim = load("introgra/v2intro3.ani");
     play_anim_paced(p, anim);
     fade_out(p, ani_palette(p, anim));
@@ -97,6 +101,7 @@ void intro_script(Program& p) {
     anim = {};
     clear_anim_band(p);
 
+    p.bus.mark_scene("intro animation 4");
     anim = load("introgra/v2intro5.ani");
     play_anim_cycling(p, anim, 10, 1);
   });

@@ -72,6 +72,7 @@ void set_up(Program& p) {
 
 void enter(Program& p) {
   TitleState& t = p.title;
+  p.bus.mark_scene("title");
   t.title_frames = 0;
   show_picture(p, p.far_string("introgra/intropic.pic"), t.offscreen.seg);
   p.mem().write8(t.offscreen, 0);
@@ -142,6 +143,7 @@ void showcase_end(Program& p) {
 
 void showcase_2(Program& p) {
   TitleState& t = p.title;
+  p.bus.mark_scene("showcase 1");
   showcase_start(p);
   zoom_image(p, sheet_image(p.mem(), t.lbs_sheet.seg, 0));
   credits_step(p, t.corner_anim, t.backdrop_anim, 0);
@@ -151,6 +153,7 @@ void showcase_2(Program& p) {
 }
 
 void showcase_3(Program& p) {
+  p.bus.mark_scene("showcase 2");
   showcase_start(p);
   zoom_image(p, sheet_image(p.mem(), p.title.adg_sheet.seg, 0));
   showcase_end(p);

@@ -47,6 +47,10 @@ class Bus {
   // vector-0 handler leads to if it returns (-1).
   virtual int run_with_divide_trap(const std::function<int()>& body) = 0;
 
+  // The program names the scene it begins ("speech", "title" ...), for a front-end's timeline.
+  // Nothing happens unless the machine has a listener for it.
+  virtual void mark_scene(std::string_view /*name*/) {}
+
   // INT n on a copy of regs; returns the registers as the handler left them.
   Regs int86(uint8_t n, Regs regs = {}) {
     intr(n, regs);

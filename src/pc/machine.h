@@ -44,6 +44,13 @@ class Machine final : public Bus {
   void cli() override { interrupts_enabled_ = false; }
   void sti() override;
   int run_with_divide_trap(const std::function<int()>& body) override;
+  void mark_scene(std::string_view name) override {
+    if (scene_listener_) scene_listener_(name);
+  }
+
+  // Hears the scenes the program names (Bus::mark_scene); an empty listener stops it.
+  using SceneListener = std::function<void(std::string_view name)>;
+  void set_scene_listener(SceneListener listener) { scene_listener_ = std::move(listener); }
 
   const MachineConfig& config() const { return config_; }
   Clock& clock() { return clock_; }
@@ -112,6 +119,7 @@ class Machine final : public Bus {
   uint64_t last_poll_[static_cast<int>(PollSource::kCount)] = {};
   bool polled_[static_cast<int>(PollSource::kCount)] = {};
   ProgramImage program_image_;
+  SceneListener scene_listener_;
 };
 
 // Installs the standard devices named by the configuration (see devices.cpp).

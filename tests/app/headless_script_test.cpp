@@ -6,7 +6,7 @@
 
 #include "app/run_fixture.h"
 #include "host/headless/headless_run.h"
-#include "host/headless/key_script.h"
+#include "host/key_script.h"
 
 namespace {
 

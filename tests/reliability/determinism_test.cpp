@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/headless/headless_run.h"
-#include "host/headless/key_script.h"
+#include "host/key_script.h"
 #include "media/test_media.h"
 #include "support/fixture.h"
 

@@ -15,7 +15,7 @@
 
 #include "app/program.h"
 #include "host/boot.h"
-#include "host/headless/script_player.h"
+#include "host/script_player.h"
 #include "pc/bios_video.h"
 #include "pc/dos.h"
 #include "pc/machine.h"

@@ -4,7 +4,6 @@
 #include <sstream>
 
 #include "host/boot.h"
-#include "host/headless/script_player.h"
 #include "host/text_rows.h"
 #include "pc/bios_video.h"
 #include "pc/dos.h"
@@ -33,23 +32,24 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
   });
 
   if (options.audio_sink) {
-    if (auto* mixer = m.find_device<pc::Mixer>()) mixer->set_sink(options.audio_sink);
+    const uint64_t from = options.from_retrace;
+    sound_from(m, from, from, options.audio_sink);
   }
 
-  ScriptPlayer player(m, options.script, {}, options.unscripted_enter_after_retraces);
+  Replay replay(m, options.script, options.from_retrace, {}, options.unscripted_enter_after_retraces);
   pc::Frame frame;  // filled again at each retrace that needs it
   m.vga().add_retrace_listener([&](const pc::Vga& vga) {
     uint64_t n = vga.retrace_count();
     const bool sink_wants =
         options.frame_sink && options.frame_sink_every && n % options.frame_sink_every == 0;
-    if (options.record_frame_hashes || !options.shots.empty() || sink_wants) {
+    if (replay.at_or_past(n) && (options.record_frame_hashes || !options.shots.empty() || sink_wants)) {
       vga.snapshot_into(frame);
       if (sink_wants) options.frame_sink(frame);
       if (options.record_frame_hashes) result.frame_hashes.push_back(pc::frame_hash(frame));
       for (const auto& [at, receive] : options.shots)
         if (at == n) receive(frame);
     }
-    player.on_retrace(n);
+    replay.on_retrace(n);
     if (options.max_retraces && n >= options.max_retraces) throw pc::MachineStop{"retrace limit"};
   });
   if (options.attach) options.attach(m);
@@ -62,6 +62,7 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
   }
 
   result.retraces = m.vga().retrace_count();
+  result.scenes = replay.scenes();
   result.video_mode = m.memory().read8(pc::bda::kVideoMode);
   result.timer_reload = m.pit().reload();
   result.dac_is_default = m.vga().dac() == pc::vga_default_palette();

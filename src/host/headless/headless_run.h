@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/headless/key_script.h"
+#include "host/key_script.h"
+#include "host/timeline.h"
 #include "pc/machine_config.h"
 #include "pc/vga.h"
 
@@ -23,6 +24,9 @@ struct HeadlessOptions {
   std::vector<std::string> program_args;
   std::vector<ScriptEvent> script;
   uint64_t max_retraces = 0;  // 0: no limit
+  // The outputs below (shots, frames, hashes, sound) begin at this retrace: the run up to it is
+  // a replay that gives them nothing. The sound from it is exactly that of a whole run.
+  uint64_t from_retrace = 0;
   // A blocking key read with no scripted key left gets Enter this many retraces later.
   uint64_t unscripted_enter_after_retraces = 1;
   // Frames wanted: retrace number -> receiver, called with the frame as shown at its start.
@@ -51,7 +55,8 @@ struct HeadlessResult {
   // The first pc::Trace::kKeptValues of each, and how many there were in all.
   std::vector<uint32_t> fx_calls, voice_calls, timer_writes, mode_sets;
   uint64_t fx_calls_total = 0, voice_calls_total = 0, timer_writes_total = 0, mode_sets_total = 0;
-  std::vector<uint64_t> frame_hashes;      // index r - 1 for retrace r, when recorded
+  std::vector<uint64_t> frame_hashes;      // index r - max(from, 1) for retrace r, when recorded
+  std::vector<Scene> scenes;               // the scenes the program named
   std::string standard_error;              // what the program wrote to handles 1 and 2
   std::array<uint8_t, 4000> text_cells{};  // the text screen above as character/attribute pairs
 };

@@ -1,14 +1,18 @@
-// Delivers a key script to a machine at its retraces: keys into the BIOS keyboard buffer,
-// mouse movements and buttons to the mouse driver (ignored without one). A blocking key read
-// with no scripted key left gets Enter at a later retrace (the next one unless told), so a run
-// never waits forever.
+// Delivers a key script, or a run's input log, to a machine at its retraces: keys into the BIOS
+// keyboard buffer, mouse movements and buttons to the mouse driver (ignored without one). A
+// blocking key read with no scripted key left gets Enter at a later retrace (the next one unless
+// told; never when told 0), so a scripted run never waits forever.
+//
+// The events are kept by reference and may grow at the end while the run goes on (a live run's
+// input, stamped with the retrace it is due at): the window, the page and the headless runner
+// hand input to the machine the same way, so replaying the log gives the same run.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-#include "host/headless/key_script.h"
+#include "host/key_script.h"
 
 namespace pc {
 class Machine;
@@ -30,12 +34,12 @@ class ScriptPlayer {
 
  private:
   void deliver(uint64_t n);
+  bool keys_left() const;
 
   pc::Machine& m_;
   const std::vector<ScriptEvent>& events_;
   Probe probe_;
   size_t next_ = 0;
-  size_t keys_left_ = 0;
   uint64_t enter_after_retraces_;
   bool enter_pending_ = false;
   uint64_t enter_at_ = 0;  // the retrace the pending Enter is pushed at, once known

@@ -1,4 +1,4 @@
-#include "host/headless/script_player.h"
+#include "host/script_player.h"
 
 #include <algorithm>
 
@@ -11,15 +11,17 @@ namespace host {
 
 ScriptPlayer::ScriptPlayer(pc::Machine& machine, const std::vector<ScriptEvent>& events, Probe probe,
                            uint64_t enter_after_retraces)
-    : m_(machine),
-      events_(events),
-      probe_(std::move(probe)),
-      enter_after_retraces_(std::max<uint64_t>(enter_after_retraces, 1)) {
-  for (const auto& e : events_) keys_left_ += e.kind == ScriptEvent::Kind::kKey;
-  m_.device<pc::BiosKeyboard>().set_empty_wait_listener([this] {
-    if (keys_left_ == 0) enter_pending_ = true;
-  });
+    : m_(machine), events_(events), probe_(std::move(probe)), enter_after_retraces_(enter_after_retraces) {
+  if (enter_after_retraces_ != 0)
+    m_.device<pc::BiosKeyboard>().set_empty_wait_listener([this] {
+      if (!keys_left()) enter_pending_ = true;
+    });
   deliver(0);
+}
+
+bool ScriptPlayer::keys_left() const {
+  return std::any_of(events_.begin() + static_cast<std::ptrdiff_t>(next_), events_.end(),
+                     [](const ScriptEvent& e) { return e.kind == ScriptEvent::Kind::kKey; });
 }
 
 void ScriptPlayer::on_retrace(uint64_t n) {
@@ -40,7 +42,6 @@ void ScriptPlayer::deliver(uint64_t n) {
     const ScriptEvent& e = events_[next_++];
     switch (e.kind) {
       case ScriptEvent::Kind::kKey:
-        --keys_left_;
         m_.device<pc::BiosKeyboard>().push_key(e.key_word);
         break;
       case ScriptEvent::Kind::kMouse:

@@ -1,4 +1,4 @@
-#include "host/headless/key_script.h"
+#include "host/key_script.h"
 
 #include <algorithm>
 #include <cctype>
