@@ -36,13 +36,14 @@ std::string seconds_text(uint64_t retrace) {
 
 uint64_t parse_moment(std::string_view text) {
   const std::string shown(text);
-  if (text.empty()) throw std::invalid_argument("a moment is a retrace number or seconds such as 12.5s, not ''");
+  if (text.empty())
+    throw std::invalid_argument("a moment is a retrace number or seconds such as 12.5s, not ''");
   if (text.back() == 's') {
     text.remove_suffix(1);
     // Digits with at most one '.', nothing else (no sign, exponent or blank).
     const bool well_formed = !text.empty() && std::count(text.begin(), text.end(), '.') <= 1 &&
-                             std::all_of(text.begin(), text.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); }) &&
-                             text != ".";
+        std::all_of(text.begin(), text.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); }) &&
+        text != ".";
     double seconds = 0;
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
     if (!well_formed || ec != std::errc() || ptr != text.data() + text.size() || seconds > 1e9)

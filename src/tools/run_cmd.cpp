@@ -13,6 +13,7 @@
 #include "host/boot.h"
 #include "host/headless/headless_run.h"
 #include "host/program_message.h"
+#include "host/timeline.h"
 #include "host/video/recorder.h"
 #include "media/wav_writer.h"
 #include "pc/dos_paths.h"
@@ -112,6 +113,15 @@ void set_memory(RunRequest& r, const Value& v) {
     throw UsageError("--memory must be 64..640 KiB");
 }
 
+// A retrace number or seconds ("12.5s").
+uint64_t moment(const Value& v) {
+  try {
+    return host::parse_moment(v.text);
+  } catch (const std::invalid_argument& e) {
+    throw UsageError(v.option + ": " + e.what());
+  }
+}
+
 // One option: its name without "--", the name of its value in the usage (nullptr for a flag),
 // its help ("\n" goes on on an indented line) and what it sets. An option is one entry here.
 struct RunOption {
@@ -170,6 +180,18 @@ constexpr RunOption kOptions[] = {
      [](R& r, const V& v) { r.o.machine.sb_irq = v.number<uint8_t>(); }},
     {"max-retraces", "N", "stop the run at retrace N",
      [](R& r, const V& v) { r.o.max_retraces = v.number<uint64_t>(); }},
+    {"from", "N|Ts",
+     "the outputs (shots, hashes, contact sheet, sound, video) begin at retrace N,\nor at the one on "
+     "screen T seconds in (12.5s); the run is replayed up to\nthere without them, and --hashes lists "
+     "retrace N first",
+     [](R& r, const V& v) { r.o.from_retrace = moment(v); }},
+    {"until", "N|Ts",
+     "stop the run as retrace N (or the one on screen at T s) starts; the outputs\nend with the retrace "
+     "before it (exit code 124, as for --max-retraces)",
+     [](R& r, const V& v) {
+       r.o.until_retrace = moment(v);
+       if (r.o.until_retrace == 0) throw UsageError("--until needs a retrace from 2 on, not " + v.text);
+     }},
     {"realtime", nullptr, "real-time pacing instead of virtual (for measuring)",
      [](R& r, const V&) { r.o.machine.pacing = pc::Pacing::Realtime; }},
     {"not-ready", "DRIVES", "drive letters that answer 'not ready'",
@@ -213,6 +235,16 @@ RunRequest parse_run(const Args& args) {
   } catch (const std::invalid_argument& e) {
     throw UsageError(e.what());
   }
+  if (r.o.until_retrace) {
+    if (r.o.max_retraces) throw UsageError("--until and --max-retraces both end the run; give one");
+    if (r.o.until_retrace <= std::max<uint64_t>(r.o.from_retrace, 1))
+      throw UsageError("--until " + std::to_string(r.o.until_retrace) + " must come after --from " +
+                       std::to_string(std::max<uint64_t>(r.o.from_retrace, 1)) + " (retraces count from 1)");
+  }
+  for (const auto& shot : r.shots)
+    if (shot.retrace < r.o.from_retrace)
+      throw UsageError("--shot " + std::to_string(shot.retrace) + " comes before --from " +
+                       std::to_string(r.o.from_retrace));
   if (r.video_size_given && r.video.path.empty()) throw UsageError("--video-size needs --video");
   if (!r.video.path.empty()) {
     const auto kind = host::video::video_kind(r.video.path);
@@ -347,7 +379,9 @@ int cmd_run(const Args& args) {
   {
     const Progress::Clear clear_progress;
     r = host::run_headless(o);
-    if (recorder) recorder->finish(r.retraces);
+    // The run stopped by --until has not shown the retrace it stopped at.
+    const bool until_reached = o.until_retrace && r.retraces >= o.until_retrace;
+    if (recorder) recorder->finish(until_reached ? r.retraces - 1 : r.retraces);
   }
   if (recorder) {
     std::error_code ec;
@@ -360,6 +394,9 @@ int cmd_run(const Args& args) {
                                             req.o.machine.game_dir.string())
                    .c_str(),
                stderr);
+  if (r.retraces < o.from_retrace)
+    outputs.fail("--from " + std::to_string(o.from_retrace) + ": the run ended at retrace " +
+                 std::to_string(r.retraces) + ", before it; the outputs hold nothing of the run");
   for (const auto& s : req.shots)
     if (!s.taken)
       outputs.fail("--shot " + std::to_string(s.retrace) + ":" + s.file + ": the run ended at retrace " +

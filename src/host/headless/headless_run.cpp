@@ -40,6 +40,7 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
   pc::Frame frame;  // filled again at each retrace that needs it
   m.vga().add_retrace_listener([&](const pc::Vga& vga) {
     uint64_t n = vga.retrace_count();
+    if (options.until_retrace && n >= options.until_retrace) throw pc::MachineStop{"until"};
     const bool sink_wants =
         options.frame_sink && options.frame_sink_every && n % options.frame_sink_every == 0;
     if (replay.at_or_past(n) && (options.record_frame_hashes || !options.shots.empty() || sink_wants)) {
@@ -131,7 +132,13 @@ std::string summary_json(const HeadlessResult& r) {
   o << "  \"timer_writes\": " << json_array(r.timer_writes) << ",\n";
   o << "  \"timer_writes_total\": " << r.timer_writes_total << ",\n";
   o << "  \"mode_sets\": " << json_array(r.mode_sets) << ",\n";
-  o << "  \"mode_sets_total\": " << r.mode_sets_total << "\n";
+  o << "  \"mode_sets_total\": " << r.mode_sets_total << ",\n";
+  // The scenes as the program named them, with the first retrace that shows each.
+  o << "  \"scenes\": [";
+  for (size_t i = 0; i < r.scenes.size(); ++i)
+    o << (i ? ", " : "") << "{\"retrace\": " << r.scenes[i].retrace
+      << ", \"name\": " << json_string(r.scenes[i].name) << "}";
+  o << "]\n";
   o << "}\n";
   return o.str();
 }

@@ -27,6 +27,9 @@ struct HeadlessOptions {
   // The outputs below (shots, frames, hashes, sound) begin at this retrace: the run up to it is
   // a replay that gives them nothing. The sound from it is exactly that of a whole run.
   uint64_t from_retrace = 0;
+  // The run stops as this retrace starts, before any output of it (0: no such end). Its sound
+  // reaches up to that start, so that the last frame sounds as long as it shows.
+  uint64_t until_retrace = 0;
   // A blocking key read with no scripted key left gets Enter this many retraces later.
   uint64_t unscripted_enter_after_retraces = 1;
   // Frames wanted: retrace number -> receiver, called with the frame as shown at its start.
@@ -45,7 +48,7 @@ struct HeadlessOptions {
 
 struct HeadlessResult {
   int exit_code = 0;
-  bool stopped = false;  // the retrace limit was reached
+  bool stopped = false;  // the retrace limit (or until_retrace) was reached
   uint64_t retraces = 0;
   uint8_t video_mode = 0;
   uint16_t timer_reload = 0;

@@ -81,11 +81,12 @@ void VideoRecorder::attach(HeadlessOptions& run) {
 }
 
 void VideoRecorder::on_frame(const pc::Frame& frame) {
+  if (retraces_ == 0) first_retrace_ = frame.retrace;
   retraces_ = frame.retrace;
   if (gif_) {
-    if ((frame.retrace - 1) % kGifRetracesPerImage != 0) return;
+    if ((frame.retrace - first_retrace_) % kGifRetracesPerImage != 0) return;
     indexer_.index(frame, indexed_);
-    gif_->push(indexed_, retraces_to_s(frame.retrace - 1));
+    gif_->push(indexed_, retraces_to_s(frame.retrace - first_retrace_));
     return;
   }
   // A picture like the one before keeps the planes as they are.
@@ -104,23 +105,23 @@ void VideoRecorder::on_sound(const int16_t* interleaved, size_t frames) {
   sound_frames_ += frames;
 }
 
-double VideoRecorder::length_s() const { return retraces_to_s(retraces_); }
+double VideoRecorder::length_s() const { return retraces_to_s(retraces_seen()); }
 
-void VideoRecorder::finish(uint64_t retraces) {
+void VideoRecorder::finish(uint64_t last_retrace) {
   if (finished_) return;
   finished_ = true;
-  retraces_ = std::max(retraces_, retraces);
+  retraces_ = std::max(retraces_, last_retrace);
   if (mp4_) {
     // Silence up to the picture's end, so both streams last as long (a run without sound
     // devices still has a sound track).
     const uint64_t wanted =
-        (retraces_ * kRetraceRateDen * kVideoAudioRateHz + kRetraceRateNum - 1) / kRetraceRateNum;
+        (retraces_seen() * kRetraceRateDen * kVideoAudioRateHz + kRetraceRateNum - 1) / kRetraceRateNum;
     const std::vector<int16_t> silence(2 * 4096, 0);
     while (sound_frames_ < wanted)
       on_sound(silence.data(), static_cast<size_t>(std::min<uint64_t>(wanted - sound_frames_, 4096)));
     mp4_->finish();
   } else {
-    gif_->finish(retraces_to_s(retraces_));
+    gif_->finish(retraces_to_s(retraces_seen()));
   }
   file_.commit();
 }

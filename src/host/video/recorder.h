@@ -46,13 +46,14 @@ class VideoRecorder {
   void attach(HeadlessOptions& run);
   void on_frame(const pc::Frame& frame);
   void on_sound(const int16_t* interleaved, size_t frames);
-  // Completes the file after a run of `retraces` retraces and puts it in place.
-  void finish(uint64_t retraces);
+  // Completes the file, its last picture being retrace `last_retrace`'s, and puts it in place.
+  // The video begins with the first frame it was given (a run's first, or where --from put it).
+  void finish(uint64_t last_retrace);
 
   VideoKind kind() const { return kind_; }
   int width() const { return width_; }
   int height() const { return height_; }
-  uint64_t retraces_seen() const { return retraces_; }
+  uint64_t retraces_seen() const { return retraces_ ? retraces_ - first_retrace_ + 1 : 0; }
   // Seconds recorded so far (the length of the file once finished).
   double length_s() const;
   const std::string& path() const { return options_.path; }
@@ -69,7 +70,8 @@ class VideoRecorder {
   IndexedFrame indexed_;
   pc::Frame last_;
   bool have_last_ = false;
-  uint64_t retraces_ = 0, sound_frames_ = 0;
+  uint64_t first_retrace_ = 1;                // the first frame's retrace
+  uint64_t retraces_ = 0, sound_frames_ = 0;  // retraces_: the last frame's retrace
   bool finished_ = false;
 };
 
