@@ -1,12 +1,18 @@
 // zolktool ani: build an animation (.ani) from indexed PNG frames, or unpack one.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 #include "data/loader.h"
 #include "gfx/pksc.h"
+#include "host/retrace_rate.h"
+#include "host/video/gif_writer.h"
+#include "host/video/indexed_frame.h"
 #include "media/indexed_png.h"
 #include "media/pksc_encoder.h"
 #include "media/sprite_sheet.h"
+#include "tools/anim_preview.h"
+#include "tools/apng_writer.h"
 #include "tools/decode_memory.h"
 #include "tools/tool_io.h"
 
@@ -18,6 +24,7 @@ constexpr const char* kUsage =
     "usage: zolktool ani build OUT.ani FRAME.png... [--palette FILE] [--palette-out FILE.pal] [--exact]\n"
     "                          [--use-reserved]\n"
     "       zolktool ani unpack IN.ani OUTDIR\n"
+    "       zolktool ani preview IN.ani OUT.gif|OUT.png [--cycle] [--as NAME]\n"
     "build: the frames (indexed PNGs of one size, at most 320 x 168; they are shown at row 32)\n"
     "  in display order; the first is encoded whole, every later one only where it differs from\n"
     "  its predecessor. Frames may have palettes of their own (as image editors and ImageMagick\n"
@@ -32,7 +39,14 @@ constexpr const char* kUsage =
     "  own colours there stay, and are reported) and --palette-out keeps what the first frame\n"
     "  (or FILE) holds there; --use-reserved lets the layout use them like any other entry.\n"
     "unpack: writes OUTDIR/palette.pal (768 bytes) and OUTDIR/frame_001.png ..., each the screen\n"
-    "  after the program drew that frame over the ones before it (from a black screen).\n";
+    "  after the program drew that frame over the ones before it (from a black screen).\n"
+    "preview: the animation as the program plays it -- its own players and fades, retrace by\n"
+    "  retrace -- as an animated GIF (.gif) or PNG (.png, APNG) of the rows its frames cover.\n"
+    "  --as NAME plays it as the intro plays v2intro1 (first frame faded in while its colours\n"
+    "  cycle, the tail, 6 retraces a frame, still cycling, fade-out; the speech, which adds its\n"
+    "  length of cycling, left out), v2intro2 (7 a frame), v2intro3 (4, and 8 for frames 32..39)\n"
+    "  or v2intro5 (faded in, 10 a frame); the default is the file's own name when it is one of\n"
+    "  those, else v2intro2. --cycle is --as v2intro1, the one that cycles entries 246..254.\n";
 
 int build(const Args& all_args) {
   Args args = all_args;
@@ -120,10 +134,81 @@ int unpack(const Args& args) {
   return 0;
 }
 
+constexpr double kRetracesPerSecond = static_cast<double>(host::kRetraceRateNum) / host::kRetraceRateDen;
+
+int preview(const Args& all_args) {
+  Args args = all_args;
+  const bool cycle = take_flag(args, "--cycle");
+  const ParsedArgs a = parse_args(args, 1, {"as"});
+  if (a.positional.size() != 2) throw UsageError("ani preview takes IN.ani and OUT.gif or OUT.png");
+  const std::string& in = a.positional[0];
+  const std::string& out = a.positional[1];
+  const std::string ext = std::filesystem::path(out).extension().string();
+  if (ext != ".gif" && ext != ".png")
+    throw UsageError("ani preview writes OUT.gif or OUT.png, not '" + out + "'");
+  const std::string stem = std::filesystem::path(in).stem().string();
+  std::string name = a.get("as").value_or(cycle ? "v2intro1" : "");
+  if (name.empty()) name = stem == "v2intro1" || stem == "v2intro3" || stem == "v2intro5" ? stem : "v2intro2";
+  if (cycle && name != "v2intro1") throw UsageError("--cycle is --as v2intro1; give one of them");
+  const PlayedAs as = played_as(name);
+  const media::Bytes bytes = read_bytes(in);
+  // The rows the frames cover, from row 32.
+  int rows = 1;
+  try {
+    for (const auto& f : media::read_ani(bytes).frames)
+      if (const auto size = media::pksc_dimensions(f)) rows = std::max<int>(rows, size->second);
+  } catch (const media::ContainerError& e) {
+    throw ToolError(in + ": " + e.what());
+  }
+  rows = std::min(rows, 168);
+  // One picture per change, with the retraces it stays.
+  std::vector<ApngPicture> pictures;
+  host::video::FrameIndexer indexer;
+  host::video::IndexedFrame indexed;
+  std::vector<uint32_t> area(static_cast<size_t>(320) * rows);
+  uint64_t retraces = 0;
+  play_as_program(bytes, as, [&](const pc::Frame& frame) {
+    ++retraces;
+    indexer.index(frame, indexed);
+    for (size_t i = 0; i < area.size(); ++i) area[i] = indexed.rgb[indexed.index[32 * 320 + i]];
+    if (!pictures.empty() && pictures.back().rgb == area) ++pictures.back().retraces;
+    else pictures.push_back({area, 1});
+  });
+  if (ext == ".png") {
+    write_bytes(out, encode_apng(320, rows, pictures));
+  } else {
+    media::OutputFile file(out);
+    host::video::GifWriter gif(file, 320, rows, true);
+    host::video::IndexedFrame picture;
+    picture.width = 320;
+    picture.height = rows;
+    picture.index.resize(area.size());
+    uint64_t at = 0;
+    for (const ApngPicture& pic : pictures) {
+      // At most 256 colours: the screen's own palette, so each picture has an exact table.
+      picture.colours = 0;
+      for (size_t i = 0; i < pic.rgb.size(); ++i) {
+        const auto end = picture.rgb.begin() + picture.colours;
+        auto it = std::find(picture.rgb.begin(), end, pic.rgb[i]);
+        if (it == end) picture.rgb[static_cast<size_t>(picture.colours++)] = pic.rgb[i];
+        picture.index[i] = static_cast<uint8_t>(it - picture.rgb.begin());
+      }
+      gif.push(picture, static_cast<double>(at) / kRetracesPerSecond);
+      at += pic.retraces;
+    }
+    gif.finish(static_cast<double>(at) / kRetracesPerSecond);
+    file.commit();
+  }
+  std::printf("%s: played as %s, %llu retraces (%.1f s), %zu pictures of 320 x %d (rows 32..%d)\n",
+              out.c_str(), name.c_str(), static_cast<unsigned long long>(retraces),
+              static_cast<double>(retraces) / kRetracesPerSecond, pictures.size(), rows, 31 + rows);
+  return 0;
+}
+
 }  // namespace
 
 int cmd_ani(const Args& args) {
-  return run_subcommand("ani", kUsage, args, {{"build", build}, {"unpack", unpack}});
+  return run_subcommand("ani", kUsage, args, {{"build", build}, {"unpack", unpack}, {"preview", preview}});
 }
 
 }  // namespace tools

@@ -113,8 +113,8 @@ void gif_lzw(const uint8_t* pixels, size_t count, int min_code_bits, std::vector
   codes.end();
 }
 
-GifWriter::GifWriter(media::OutputFile& out, int width, int height)
-    : out_(out), width_(width), height_(height) {
+GifWriter::GifWriter(media::OutputFile& out, int width, int height, bool as_is)
+    : out_(out), width_(width), height_(height), as_is_(as_is) {
   if (width < 1 || height < 1 || width > 65535 || height > 65535)
     throw std::invalid_argument("a GIF is 1 .. 65535 pixels in each direction");
   shown_.assign(static_cast<size_t>(width) * height, 0);
@@ -138,7 +138,7 @@ void GifWriter::scale(const IndexedFrame& f) {
   if (f.width != source_w_ || f.height != source_h_) {
     source_w_ = f.width;
     source_h_ = f.height;
-    const Rect area = picture_rect(width_, height_);
+    const Rect area = as_is_ ? Rect{0, 0, width_, height_} : picture_rect(width_, height_);
     const std::vector<int> cols = nearest_map(f.width, area.w), rows = nearest_map(f.height, area.h);
     columns_.assign(width_, -1);
     rows_.assign(height_, -1);

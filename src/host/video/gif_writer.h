@@ -16,8 +16,9 @@ namespace host::video {
 
 class GifWriter {
  public:
-  // A `width` x `height` GIF into `out`; the picture fills its 4:3 area as in the MP4.
-  GifWriter(media::OutputFile& out, int width, int height);
+  // A `width` x `height` GIF into `out`; the picture fills its 4:3 area as in the MP4, or,
+  // with `as_is`, is stored pixel for pixel (the frames must then have the GIF's size).
+  GifWriter(media::OutputFile& out, int width, int height, bool as_is = false);
   // `frame` is shown from `start_s` (seconds from the start; increasing) until the next one.
   void push(const IndexedFrame& frame, double start_s);
   // Ends the last picture at `end_s` and completes the file.
@@ -31,6 +32,7 @@ class GifWriter {
 
   media::OutputFile& out_;
   int width_, height_;
+  bool as_is_;
   int source_w_ = 0, source_h_ = 0;
   std::vector<int> columns_, rows_;     // output column/row -> source column/row, -1 for the bars
   std::vector<uint32_t> shown_, next_;  // the canvas as shown, and the picture to come
