@@ -98,14 +98,16 @@ status=0
 results=()
 # The page served: web.sh (on a port of its own here) answers with the page, then is stopped.
 port=$((20000 + $$ % 10000))
-serve="ZOLK_WEB_PORT=$port setsid scripts/web.sh > /tmp/web.log 2>&1 & pid=\$!
+# setsid makes the server's shell a session leader, so its session is stopped as a whole.
+serve="ZOLK_WEB_PORT=$port setsid bash -c 'echo \$\$ > /tmp/web.pid; exec scripts/web.sh' > /tmp/web.log 2>&1 &
+  for i in \$(seq 50); do [ -s /tmp/web.pid ] && break; sleep 0.1; done; pid=\$(cat /tmp/web.pid)
   for i in \$(seq 300); do
     (exec 3<> /dev/tcp/127.0.0.1/$port && printf 'GET / HTTP/1.0\\r\\n\\r\\n' >&3 && head -1 <&3) \\
       > /tmp/web.status 2> /dev/null && break
     kill -0 \$pid 2> /dev/null || break
     sleep 1
   done
-  kill -- -\$pid 2> /dev/null; wait \$pid
+  kill -- -\$pid 2> /dev/null; wait
   cat /tmp/web.status 2> /dev/null; grep -q ' 200' /tmp/web.status 2> /dev/null || { tail /tmp/web.log; false; }"
 for cmd in "scripts/demo.sh" "scripts/test.sh" "scripts/web.sh --build" "scripts/web.sh"; do
   echo "fresh-root.sh: == $cmd ==" >&2
