@@ -1,17 +1,12 @@
 // A playback stream on a PulseAudio server (or PipeWire's), written to straight from the
-// machine's thread. Going round SDL's audio thread lets the window say how the server buffers:
-// SDL asks for a server buffer of one device buffer (a quarter of it per wake-up), so the
-// server wakes every 6 ms and nothing is left to cover a late machine thread. Here each
-// retrace's chunk goes into the server's own queue, the server's sink renders 20 ms at a time,
-// and the fill before a chunk (written and not yet heard, sink included) is kept near 52 ms.
-// The sink's latency sets the server's cost: its wake-ups are the cost, mixing one stream is
-// nothing, and the sink wakes once per latency (at 12 ms the server took 0.3–0.6 % of a core
-// more). The fill covers a machine thread as late as it is above that latency, so the fill
-// kept went up with it; a sample's way to the speaker stays under 60 ms.
-// The client library's main loop runs on the machine's thread too, as polls that never wait
-// at each write and each look at the fill: a thread of its own woke for every chunk sent and
-// every block of shared memory the server handed back, 140 times a second, and took nearly 1 %
-// of a core. The fill is the server's last timing figures played on by the clock.
+// machine's thread, so that the window sets how the server buffers: each retrace's chunk goes
+// into the server's own queue, the sink renders kSinkLatencyMs at a time (the server's cost is
+// its wake-ups, one per sink latency), and the fill before a chunk (written and not yet heard,
+// sink included) is kept near 52 ms, which covers a late machine thread while a sample's way to
+// the speaker stays under 60 ms. The client library's main loop runs on the machine's thread
+// too, as polls that never wait at each write and each look at the fill, so no thread wakes for
+// each chunk; the fill is the server's last timing figures played on by the clock. Why not
+// SDL's stream, and the figures behind these choices: docs/performance.md.
 #pragma once
 
 #include <cstdint>
