@@ -6,6 +6,7 @@
 
 #include "host/headless/headless_run.h"
 #include "host/program_message.h"
+#include "media/printable.h"
 #include "tools/check_rules.h"
 #include "tools/command.h"
 #include "tools/tool_io.h"
@@ -104,15 +105,17 @@ int cmd_check(const Args& args) {
                                    : host::program_message_meaning(run.exit_code, run.text_screen, game_dir) +
                                        " (no rule above predicted it; please report this set)"});
   }
-  std::printf("%s, mounted as %s, %u KiB:\n", game_dir.c_str(), machine.dos_cwd.c_str(),
+  std::printf("%s, mounted as %s, %u KiB:\n", media::printable(game_dir).c_str(), machine.dos_cwd.c_str(),
               machine.conventional_kib);
   for (const auto& f : result.files)
-    std::printf("  %-24s %-8s %s\n", f.path.c_str(), f.origin.c_str(), f.what.c_str());
+    std::printf("  %-24s %-8s %s\n", media::printable(f.path).c_str(), f.origin.c_str(),
+                media::printable(f.what).c_str());
   size_t errors = 0, warnings = 0;
   for (const auto& f : result.findings) {
     errors += f.level == Finding::Level::kError;
     warnings += f.level == Finding::Level::kWarning;
-    std::printf("%s: %s%s%s\n", label(f.level), f.file.c_str(), f.file.empty() ? "" : ": ", f.text.c_str());
+    std::printf("%s: %s%s%s\n", label(f.level), media::printable(f.file).c_str(), f.file.empty() ? "" : ": ",
+                media::printable(f.text).c_str());
   }
   const double seconds = static_cast<double>(run.retraces) / 70.086;
   if (run.stopped) {
@@ -127,7 +130,7 @@ int cmd_check(const Args& args) {
     for (const auto& row : run.text_screen)
       if (!row.empty()) message += (message.empty() ? "" : " / ") + row;
     std::printf("run: the program stopped with exit code %d after %llu retraces: %s\n", run.exit_code,
-                static_cast<unsigned long long>(run.retraces), message.c_str());
+                static_cast<unsigned long long>(run.retraces), media::printable(message).c_str());
   }
   const bool ok = errors == 0 && !run.stopped && run.exit_code == 0;
   std::printf("%s: %zu error(s), %zu warning(s)\n", ok ? "OK" : "NOT OK", errors, warnings);

@@ -273,7 +273,7 @@ void Checker::check_speech() {
   if (!bytes) return;
   const Bytes& b = *bytes;
   // The voice driver starts at byte 26 whatever the header says; walk the blocks from there.
-  double seconds = 0, loop_seconds = 0;
+  double seconds = 0, loop_seconds = 0, bytes_per_second = 0;
   uint32_t rate = 0;
   size_t at = 26;
   bool sound = false, damaged = false, in_loop = false, endless = false;
@@ -299,10 +299,22 @@ void Checker::check_speech() {
             "samples");
       add_time((len - 2) / static_cast<double>(rate));
       sound = true;
-    } else if (type == 2 && rate) {
-      add_time(len / static_cast<double>(rate));
-    } else if (type == 3 && len >= 3 && b[at + 6] != 0) {
+      bytes_per_second = rate;
+    } else if (type == 2 && bytes_per_second > 0) {
+      add_time(len / bytes_per_second);
+    } else if (type == 3 && len >= 3) {  // time constant 0 too: 3906 Hz
       add_time((u16(b, at + 4) + 1) / (1e6 / (256 - b[at + 6])));
+    } else if (type == 9 && len >= 12) {
+      // The new format: its rate, and bytes per sample from its bits and channels; the driver
+      // plays what it cannot sound as silence of the same length.
+      const uint32_t block_rate = b[at + 4] | b[at + 5] << 8 | b[at + 6] << 16 | uint32_t{b[at + 7]} << 24;
+      const uint32_t bytes_per_sample = uint32_t{b[at + 8]} * b[at + 9];
+      if (block_rate && bytes_per_sample) {
+        rate = block_rate;
+        bytes_per_second = block_rate * (bytes_per_sample / 8.0);
+        add_time((len - 12) / bytes_per_second);
+        sound = true;
+      }
     } else if (type == 6 && len >= 2) {
       in_loop = true;
       loop_count = u16(b, at + 4);

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <new>
 
+#include "media/printable.h"
 #include "tools/command.h"
 #include "zolk_version.h"
 
@@ -51,12 +52,13 @@ int run_command(const tools::Command& c, const tools::Args& args) {
   try {
     return c.run(args);
   } catch (const tools::UsageError& e) {
-    std::fprintf(stderr, "zolktool %s: %s (zolktool %s --help)\n", c.name, e.what(), c.name);
+    std::fprintf(stderr, "zolktool %s: %s (zolktool %s --help)\n", c.name, media::printable(e.what()).c_str(),
+                 c.name);
     return tools::kExitUsage;
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "zolktool %s: out of memory\n", c.name);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "zolktool %s: %s\n", c.name, e.what());
+    std::fprintf(stderr, "zolktool %s: %s\n", c.name, media::printable(e.what()).c_str());
   } catch (...) {
     std::fprintf(stderr, "zolktool %s: unexpected failure\n", c.name);
   }
@@ -81,7 +83,7 @@ int main(int argc, char** argv) {
   for (const auto& c : tools::kCommands) {
     if (std::strcmp(argv[1], c.name) == 0) return run_command(c, tools::Args(argv + 2, argv + argc));
   }
-  std::fprintf(stderr, "zolktool: unknown command '%s'\n", argv[1]);
+  std::fprintf(stderr, "zolktool: unknown command '%s'\n", media::printable(argv[1]).c_str());
   tools::usage(stderr);
   return tools::kExitUsage;
 }

@@ -4,6 +4,7 @@
 
 #include "media/pack_builder.h"
 #include "media/pack_reader.h"
+#include "media/printable.h"
 #include "tools/tool_io.h"
 
 namespace tools {
@@ -83,7 +84,7 @@ int list(const Args& args) {
     media::pack_totals(o.bytes, o.max_bytes);  // the whole is checked before a line is printed
     media::PackVisitor print;
     print.on_member = [](const media::PackListing::Member& m, uint32_t) {
-      std::printf("%s %u\n", m.path.c_str(), m.length_bytes);
+      std::printf("%s %u\n", media::printable(m.path).c_str(), m.length_bytes);
     };
     media::walk_pack(o.bytes, o.max_bytes, print);
   } catch (const media::PackError& e) {

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "media/printable.h"
 #include "media/zolkvar.h"
 #include "tools/tool_io.h"
 
@@ -41,7 +42,7 @@ int list_file(const Args& args) {
   const std::vector<uint8_t> bytes = read_bytes(args[1], kMaxConfigBytes);
   size_t trailing = 0;
   for (const auto& [name, value] : media::read_zolkvar(bytes, &trailing))
-    std::printf("%s=%u (0x%04X)\n", name.c_str(), value, value);
+    std::printf("%s=%u (0x%04X)\n", media::printable(name).c_str(), value, value);
   if (trailing)
     std::fprintf(stderr, "zolktool vars: %zu bytes after the last complete record are ignored\n", trailing);
   return 0;

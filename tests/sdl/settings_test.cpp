@@ -1,6 +1,7 @@
 #include "host/sdl/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <map>
@@ -81,6 +82,21 @@ TEST(Settings, TheFileLivesUnderTheConfigHomeAndNeedNotExist) {
   dir.write_text("zolk/zolk.conf", "x = 1\n");
   EXPECT_FALSE(load_settings(settings_path(env), env, &s, &error));
   EXPECT_NE(error.find("zolk.conf, line 1: unknown setting 'x'"), std::string::npos) << error;
+}
+
+// A FIFO where a settings file goes is refused (or passed over) at once: the window does not
+// wait for a writer before it opens.
+TEST(Settings, AFifoForASettingsFileIsNotWaitedOn) {
+  TempDir dir;
+  const Environment env = fake_env({{"HOME", "/home/ada"}, {"XDG_CONFIG_HOME", dir.path().string()}});
+  std::filesystem::create_directories(dir.path() / "zolk");
+  ASSERT_EQ(::mkfifo(settings_path(env).c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir.path() / "user-dirs.dirs").c_str(), 0600), 0);
+  Settings s;
+  std::string error;
+  EXPECT_FALSE(load_settings(settings_path(env), env, &s, &error));
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+  EXPECT_EQ(default_capture_dir(env), "/home/ada/Pictures/zolk");
 }
 
 TEST(Settings, ScreenshotsGoToThePicturesFolder) {

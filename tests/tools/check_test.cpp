@@ -180,6 +180,16 @@ std::vector<uint8_t> repeated_speech(const fs::path& dir, uint16_t count) {
   return out;
 }
 
+// The demo's speech and then `blocks` silences of 65536 samples at time constant 0 (3906 Hz,
+// 16.8 s each).
+std::vector<uint8_t> speech_then_silence(const fs::path& dir, size_t blocks) {
+  std::vector<uint8_t> out = read_file(dir / "samples/intro.voc");
+  out.pop_back();  // the terminator
+  for (size_t i = 0; i < blocks; ++i) out.insert(out.end(), {3, 3, 0, 0, 0xFF, 0xFF, 0});
+  out.push_back(0);
+  return out;
+}
+
 // Sets the program does not show as meant, each reported as an error that names the file.
 struct Breakage {
   const char* name;
@@ -228,7 +238,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "samples/intro.voc", "repeats for ever"},
         Breakage{"SpeechLongerThanAnHour",
                  [](const fs::path& d) { write_file(d / "samples/intro.voc", repeated_speech(d, 1000)); },
-                 "samples/intro.voc", "minutes; the intro waits for the speech to end"}),
+                 "samples/intro.voc", "minutes; the intro waits for the speech to end"},
+        Breakage{"SilenceOfFourteenHours",
+                 [](const fs::path& d) { write_file(d / "samples/intro.voc", speech_then_silence(d, 3000)); },
+                 "samples/intro.voc", "lasts 838 minutes; the intro waits for the speech to end"}),
     [](const ::testing::TestParamInfo<Breakage>& i) { return std::string(i.param.name); });
 
 // Around the largest speech file the machine can hold, check's verdict and the run agree at

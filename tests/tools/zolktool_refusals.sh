@@ -107,6 +107,40 @@ expect 1 "pack extract through a linked directory" "$tool" pack extract "$d/zolk
 [ "$(cat "$work/precious")" = precious ] || fail "a planted link was written through"
 [ -z "$(ls -A "$work/outside")" ] || fail "extraction wrote through a linked directory"
 
+# A link where an output goes is refused whatever it leads to: a FIFO (nobody reads it, so
+# writing through it would wait for ever), a device, a file. /dev/null named as it is works.
+ln -s "$work/fifo" "$work/to_fifo"
+ln -s /dev/null "$work/to_null"
+for link in to_fifo to_null; do expect 1 "vars write through $link" "$tool" vars write "$work/$link" MUSIK=1; done
+"$tool" vars write /dev/null MUSIK=1 || fail "vars write /dev/null"
+
+# Inputs that would expand without bound: refused at once, before the work.
+{
+  printf 'Creative Voice File\x1a\x1a\x00\x0a\x01\x29\x11\x01\x66\x00\x00\xa5\x00'
+  head -c 100 /dev/zero | tr '\0' '\200'
+  for _ in $(seq 1000); do printf '\x03\x03\x00\x00\xff\xff\xa5'; done  # 1000 silences of 65536
+  printf '\x00'
+} >"$work/silences.voc"
+expect 1 "voice decode of 100 minutes of silences" "$tool" voice decode "$work/silences.voc" "$work/s.wav"
+{
+  printf 'RIFF\x64\x42\x0f\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x2c\x00\x00\x00\x58\x00\x00\x00'
+  printf '\x02\x00\x10\x00data\x40\x42\x0f\x00'
+  head -c 1000000 /dev/zero
+} >"$work/slow.wav"  # 500000 samples at 44 Hz: over three hours
+expect 1 "voice encode of a long sound at 44 Hz" "$tool" voice encode "$work/slow.wav" "$work/s.voc"
+
+# Names and keys from files are printed with their control characters escaped.
+mkdir -p "$work/named/sub"
+echo sound >"$work/named/sub/aqqqqq"
+"$tool" pack create "$work/named.PC" "$work/named" >/dev/null
+LC_ALL=C sed 's/qqqqq/\x1b]0;T/' "$work/named.PC" >"$work/escape.PC"
+listed=$("$tool" pack list "$work/escape.PC")
+case $listed in
+  *$'\e'*) fail "pack list printed a raw ESC" ;;
+  *'a\x1b]0;T'*) ;;
+  *) fail "pack list: no escaped name in '$listed'" ;;
+esac
+
 # No temporary file is left anywhere.
 leftovers=$(find "$work" -name '.*.tmp')
 [ -z "$leftovers" ] || fail "temporary files left: $leftovers"

@@ -15,6 +15,7 @@
 #include "host/sdl/settings.h"
 #include "host/sdl/window_run.h"
 #include "host/sdl/x11_errors.h"
+#include "media/printable.h"
 #include "zolk_version.h"
 
 namespace {
@@ -89,7 +90,7 @@ std::string display_tried() {
 }
 
 int usage_error(const std::string& message) {
-  std::fprintf(stderr, "zolk: %s\n(zolk --help shows the usage)\n", message.c_str());
+  std::fprintf(stderr, "zolk: %s\n(zolk --help shows the usage)\n", media::printable(message).c_str());
   return kExitUsage;
 }
 
@@ -175,7 +176,7 @@ int main(int argc, char** argv) {
   try {
     code = host::sdl::run_in_window(options);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "zolk: %s\n", e.what());
+    std::fprintf(stderr, "zolk: %s\n", media::printable(e.what()).c_str());
     code = kExitNoDisplay;
   }
   SDL_Quit();

@@ -1,8 +1,10 @@
 #include "host/sdl/settings.h"
 
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <vector>
+
+#include "media/host_file.h"
 
 namespace host::sdl {
 
@@ -12,6 +14,19 @@ std::string_view trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
   return s;
+}
+
+// A settings file's text: only a regular file of at most 1 MiB is read, so that a FIFO or a
+// device put there cannot hold the window up before it opens. False with *error when it cannot.
+bool read_small_file(const std::filesystem::path& path, std::string* text, std::string* error) {
+  try {
+    const std::vector<uint8_t> bytes = media::read_input_file(path.string(), 1 << 20);
+    text->assign(bytes.begin(), bytes.end());
+    return true;
+  } catch (const media::FileError& e) {
+    if (error) *error = e.what();
+    return false;
+  }
 }
 
 std::filesystem::path home(const Environment& env) {
@@ -27,11 +42,13 @@ std::filesystem::path config_home(const Environment& env) {
 
 // XDG_PICTURES_DIR="$HOME/Pictures" in the user-dirs.dirs file, or nothing.
 std::optional<std::filesystem::path> user_dirs_pictures(const Environment& env) {
-  std::ifstream in(config_home(env) / "user-dirs.dirs");
-  std::string line;
+  std::string text;
+  if (!read_small_file(config_home(env) / "user-dirs.dirs", &text, nullptr)) return std::nullopt;
   const std::string key = "XDG_PICTURES_DIR=";
-  while (std::getline(in, line)) {
-    std::string_view l = trimmed(line);
+  for (std::string_view rest = text; !rest.empty();) {
+    const size_t end = rest.find('\n');
+    std::string_view l = trimmed(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
     if (l.substr(0, key.size()) != key) continue;
     l.remove_prefix(key.size());
     if (l.size() >= 2 && l.front() == '"' && l.back() == '"') l = l.substr(1, l.size() - 2);
@@ -127,15 +144,10 @@ bool load_settings(const std::filesystem::path& path, const Environment& env, Se
                    std::string* error) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return true;
-  std::ifstream in(path);
-  if (!std::filesystem::is_regular_file(path, ec) || !in) {
-    if (error) *error = "cannot read " + path.string();
-    return false;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
+  std::string text;
+  if (!read_small_file(path, &text, error)) return false;
   std::string why;
-  if (!parse_settings(text.str(), env, out, &why)) {
+  if (!parse_settings(text, env, out, &why)) {
     if (error) *error = path.string() + ", " + why;
     return false;
   }
