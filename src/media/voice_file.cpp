@@ -83,6 +83,7 @@ VoiceEncoding encode_voice(const std::vector<uint8_t>& file, const std::string& 
   out.source_channels = info.channels;
   // To the rate the time constant really gives, so that the length stays the same.
   const double ratio = out.rate_hz / info.samplerate;
+  const bool same_rate = std::lround(out.rate_hz) == info.samplerate;
   int error = 0;
   std::unique_ptr<SRC_STATE, SRC_STATE* (*)(SRC_STATE*)> resampler(src_new(SRC_SINC_BEST_QUALITY, 1, &error),
                                                                    src_delete);
@@ -123,6 +124,12 @@ VoiceEncoding encode_voice(const std::vector<uint8_t>& file, const std::string& 
       float sum = 0;
       for (size_t c = 0; c < channels; ++c) sum += frames[i * channels + c];
       mono[i] = sum / static_cast<float>(info.channels);
+    }
+    if (same_rate) {  // a sound at the card's own rate (as voice decode writes it) is kept as it is
+      for (size_t i = 0; i < n; ++i)
+        samples.push_back(static_cast<uint8_t>(std::clamp(std::lround(mono[i] * 128.0f) + 128, 0L, 255L)));
+      if (samples.size() > kMaxBlockSamples) throw too_long();
+      continue;
     }
     SRC_DATA d{};
     d.data_in = mono.data();

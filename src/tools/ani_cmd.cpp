@@ -22,8 +22,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: zolktool ani build OUT.ani FRAME.png... [--palette FILE] [--palette-out FILE.pal] [--exact]\n"
-    "                          [--use-reserved]\n"
-    "       zolktool ani unpack IN.ani OUTDIR\n"
+    "                          [--use-reserved] [--transparent N]\n"
+    "       zolktool ani unpack IN.ani OUTDIR [--alone]\n"
     "       zolktool ani preview IN.ani OUT.gif|OUT.png [--cycle] [--as NAME]\n"
     "build: the frames (indexed PNGs of one size, at most 320 x 168; they are shown at row 32)\n"
     "  in display order; the first is encoded whole, every later one only where it differs from\n"
@@ -38,8 +38,12 @@ constexpr const char* kUsage =
     "  retraces in v2intro1.ani and during the speech, so no colour is moved into them (a frame's\n"
     "  own colours there stay, and are reported) and --palette-out keeps what the first frame\n"
     "  (or FILE) holds there; --use-reserved lets the layout use them like any other entry.\n"
+    "  --transparent N encodes every frame whole with pixels of index N undrawn, as v2intro6.ani\n"
+    "  needs: the credits draw each of its frames alone over the background (the default for an\n"
+    "  OUT named v2intro6.ani is N = 0).\n"
     "unpack: writes OUTDIR/palette.pal (768 bytes) and OUTDIR/frame_001.png ..., each the screen\n"
-    "  after the program drew that frame over the ones before it (from a black screen).\n"
+    "  after the program drew that frame over the ones before it (from a black screen); with\n"
+    "  --alone (the default for v2intro6.ani) each frame drawn alone on colour 0.\n"
     "preview: the animation as the program plays it -- its own players and fades, retrace by\n"
     "  retrace -- as an animated GIF (.gif) or PNG (.png, APNG) of the rows its frames cover.\n"
     "  --as NAME plays it as the intro plays v2intro1 (first frame faded in while its colours\n"
@@ -52,8 +56,17 @@ int build(const Args& all_args) {
   Args args = all_args;
   const bool exact = take_flag(args, "--exact");
   const bool use_reserved = take_flag(args, "--use-reserved");
-  const ParsedArgs a = parse_args(args, 1, {"palette", "palette-out"});
+  const ParsedArgs a = parse_args(args, 1, {"palette", "palette-out", "transparent"});
   if (a.positional.size() < 2) throw UsageError("ani build takes OUT.ani and at least one FRAME.png");
+  std::optional<uint8_t> transparent;
+  if (auto t = a.get("transparent"))
+    transparent = static_cast<uint8_t>(parse_numbers(*t, ',', 1, 0, 255, "--transparent")[0]);
+  else if (std::filesystem::path(a.positional[0]).filename() == "v2intro6.ani") transparent = 0;
+  if (transparent)
+    std::printf(
+        "%s: every frame whole, pixels of index %d undrawn (the credits draw each frame alone over "
+        "the background)\n",
+        a.positional[0].c_str(), *transparent);
   std::vector<media::PalettedImage> frames;
   for (size_t i = 1; i < a.positional.size(); ++i) {
     media::PalettedImage in;
@@ -69,7 +82,7 @@ int build(const Args& all_args) {
   }
   const media::SharedPalette shared = share_images_palette(
       frames, std::vector<std::string>(a.positional.begin() + 1, a.positional.end()), a.get("palette"), exact,
-      std::nullopt, use_reserved ? std::array<bool, 256>{} : entries(246, 254));
+      transparent, use_reserved ? std::array<bool, 256>{} : entries(246, 254));
   for (const auto& [name, pixels] : shared.in_reserved)
     std::printf(
         "%s: %zu pixels in entries 246..254, which cycle (three groups of three, every 10 retraces) when "
@@ -80,7 +93,8 @@ int build(const Args& all_args) {
   std::vector<media::Bytes> encoded;
   for (size_t k = 0; k < frames.size(); ++k) {
     media::PkscOptions options;
-    if (k) options.previous = &shared.images[k - 1];
+    options.transparent = shared.transparent;
+    if (k && !shared.transparent) options.previous = &shared.images[k - 1];
     try {
       encoded.push_back(media::encode_pksc(shared.images[k], options));
     } catch (const media::PkscError& e) {
@@ -99,9 +113,12 @@ int build(const Args& all_args) {
   return 0;
 }
 
-int unpack(const Args& args) {
+int unpack(const Args& all_args) {
+  Args args = all_args;
+  bool alone = take_flag(args, "--alone");
   const ParsedArgs a = parse_args(args, 1, {});
   if (a.positional.size() != 2) throw UsageError("ani unpack takes IN.ani and OUTDIR");
+  alone = alone || std::filesystem::path(a.positional[0]).filename() == "v2intro6.ani";
   media::AniContents ani;
   try {
     ani = media::read_ani(read_bytes(a.positional[0]));
@@ -120,6 +137,7 @@ int unpack(const Args& args) {
     if (!size) throw ToolError(what + " has no PKSC header");
     if (size->first > 320 || size->second > 168) throw ToolError(what + " is larger than 320 x 168");
     const pc::FarPtr img = box.put_at_segment_end(ani.frames[k]);
+    if (alone) box.memory().fill(pc::FarPtr{screen, 0}.linear(), 0, 64000);
     zolk::decode_frame(box.memory(), img, 0, 32, 1, 1, screen);
     media::IndexedImage out(size->first, size->second);
     for (uint32_t r = 0; r < out.height; ++r)

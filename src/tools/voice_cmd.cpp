@@ -14,7 +14,8 @@ constexpr const char* kUsage =
     "encode: any file libsndfile reads (WAV, FLAC, Ogg, AIFF ...) to the 8-bit unsigned mono\n"
     "  VOC the voice driver plays (samples/intro.voc): channels mixed, resampled with\n"
     "  libsamplerate to the rate of the card's time constant for HZ (default 11025, which\n"
-    "  the card plays as 10989 Hz; 4000..23000), so the length stays the same.\n"
+    "  the card plays as 10989 Hz; 4000..23000), so the length stays the same; a sound already\n"
+    "  at that rate (as decode writes it) is taken sample for sample.\n"
     "decode: the VOC's sound as a 16-bit mono WAV at its own rate.\n";
 
 int encode(const Args& args) {
