@@ -36,7 +36,8 @@ struct RunRequest {
   uint64_t sheet_every = 200;
   std::vector<Shot> shots;
   host::video::VideoOptions video;
-  bool video_size_given = false, rate_given = false;
+  std::vector<std::string> video_options_given;  // options that need --video
+  bool frame_mix_given = false, rate_given = false;
 };
 
 // An option's value, with the option's name for messages.
@@ -73,13 +74,28 @@ void add_shot(RunRequest& r, const Value& v) {
 }
 
 void set_video_size(RunRequest& r, const Value& v) {
-  const auto x = v.text.find('x');
-  if (x == std::string::npos) throw UsageError("--video-size needs WxH, not '" + v.text + "'");
-  r.video.width = v.number<int>(v.text.substr(0, x));
-  r.video.height = v.number<int>(v.text.substr(x + 1));
-  if (r.video.width < 16 || r.video.height < 16 || r.video.width > 7680 || r.video.height > 4320)
-    throw UsageError("--video-size must be 16x16 .. 7680x4320");
-  r.video_size_given = true;
+  try {
+    const host::video::VideoSize size = host::video::parse_video_size(v.text);
+    r.video.width = size.width;
+    r.video.height = size.height;
+  } catch (const std::invalid_argument& e) {
+    throw UsageError("--video-size: " + std::string(e.what()));
+  }
+  r.video_options_given.push_back("--video-size");
+}
+
+void set_video_fps(RunRequest& r, const Value& v) {
+  r.video.fps = v.number<int>();
+  if (r.video.fps < 1 || r.video.fps > 240) throw UsageError("--video-fps must be 1..240");
+  r.video_options_given.push_back("--video-fps");
+}
+
+void set_frame_mix(RunRequest& r, const Value& v) {
+  if (v.text == "nearest") r.video.mix = host::video::FrameMix::Nearest;
+  else if (v.text == "blend") r.video.mix = host::video::FrameMix::Blend;
+  else throw UsageError("--frame-mix is nearest or blend, not '" + v.text + "'");
+  r.frame_mix_given = true;
+  r.video_options_given.push_back("--frame-mix");
 }
 
 void set_contact_sheet(RunRequest& r, const Value& v) {
@@ -151,13 +167,23 @@ constexpr RunOption kOptions[] = {
        r.o.record_frame_hashes = true;
      }},
     {"video", "FILE",
-     "record a video: FILE.mp4 (H.264 and AAC, every retrace, sound at 48000 Hz)\nor FILE.gif (every "
-     "second retrace); a key wait with no scripted key\nleft is answered after 3 s instead of at once, so "
-     "messages can be read",
+     "record a video: FILE.mp4 (H.264 and AAC), FILE.mkv (a lossless master:\nFFV1 in RGB and FLAC), both "
+     "with the sound at 48000 Hz, or FILE.gif\n(every second retrace); a key wait with no scripted key left "
+     "is\nanswered after 3 s instead of at once, so messages can be read",
      [](R& r, const V& v) { r.video.path = v.text; }},
-    {"video-size", "WxH",
-     "its size (default 960x720 for MP4, 640x480 for GIF); the picture fills\nthe 4:3 area in the middle",
+    {"video-size", "SIZE",
+     "its size: WxH up to 3840x2160, or 720p, 1080p, 1440p, 2160p (16:9);\ndefault 960x720 (GIF: 640x480). "
+     "The 4:3 picture is centred at the\nlargest size that fits, scaled sharply (1440x1080 in 1080p)",
      set_video_size},
+    {"video-fps", "N",
+     "N pictures a second (MP4, MKV), timed from virtual time, instead of\none per retrace (about 70.086 a "
+     "second); the sound is the same",
+     set_video_fps},
+    {"frame-mix", "MODE",
+     "with --video-fps: 'nearest' (default) shows the retrace on screen at\neach picture's time, 'blend' "
+     "mixes "
+     "the retraces in its time by how\nlong each is on screen",
+     set_frame_mix},
     {"wav", "FILE", "record the sound (stereo 16-bit PCM; past 4 GiB it goes on in FILE-2.wav ...)",
      [](R& r, const V& v) { r.wav_path = v.text; }},
     {"contact-sheet", "FILE.png[:EVERY]",
@@ -245,13 +271,19 @@ RunRequest parse_run(const Args& args) {
     if (shot.retrace < r.o.from_retrace)
       throw UsageError("--shot " + std::to_string(shot.retrace) + " comes before --from " +
                        std::to_string(r.o.from_retrace));
-  if (r.video_size_given && r.video.path.empty()) throw UsageError("--video-size needs --video");
+  if (!r.video_options_given.empty() && r.video.path.empty())
+    throw UsageError(r.video_options_given.front() + " needs --video");
+  if (r.frame_mix_given && !r.video.fps) throw UsageError("--frame-mix needs --video-fps");
   if (!r.video.path.empty()) {
     const auto kind = host::video::video_kind(r.video.path);
-    if (!kind) throw UsageError("--video '" + r.video.path + "': the name must end in .mp4 or .gif");
-    if (*kind == host::video::VideoKind::Mp4 && r.rate_given &&
+    if (!kind) throw UsageError("--video '" + r.video.path + "': the name must end in .mp4, .mkv or .gif");
+    if (*kind == host::video::VideoKind::Gif && r.video.fps)
+      throw UsageError("--video-fps is for MP4 and MKV; a GIF shows every second retrace");
+    if (*kind != host::video::VideoKind::Gif && r.rate_given &&
         r.o.machine.audio_rate_hz != host::video::kVideoAudioRateHz)
-      throw UsageError("an MP4 video records the sound at 48000 Hz; leave --rate out or give 48000");
+      throw UsageError("an MP4 or MKV video records the sound at 48000 Hz; leave --rate out or give 48000");
+    if (*kind == host::video::VideoKind::Mp4 && (r.video.width % 2 || r.video.height % 2))
+      throw UsageError("--video-size: an MP4 video needs an even width and height");
   }
   const std::string& game_dir = a.positional[0];
   std::error_code ec;

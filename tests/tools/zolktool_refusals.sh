@@ -89,6 +89,14 @@ expect 64 "unknown option" "$tool" image encode a b --nosuch 1
 expect 64 "value out of range" "$tool" vars write "$work/v.dat" SB_IO=70000
 expect 64 "bad number" "$tool" run --max-retraces x "$d"
 for cwd in 'D:\' 'C:\*' 'GAME'; do expect 64 "run --cwd $cwd" "$tool" run --cwd "$cwd" "$d"; done
+# A recording past 3840 x 2160, or of a size or mix it cannot make, is refused before any work.
+for v in "--video-size 7680x4320" "--video-size 3841x2160" "--video-size 1081p" "--video-size 1001x720" \
+         "--video-fps 0" "--video-fps 60 --frame-mix soft"; do
+  # shellcheck disable=SC2086
+  expect 64 "run $v" "$tool" run --video "$work/big.mp4" $v "$d"
+done
+expect 64 "run --video-fps with a GIF" "$tool" run --video "$work/big.gif" --video-fps 60 "$d"
+[ ! -e "$work/big.mp4" ] && [ ! -e "$work/big.gif" ] || fail "a refused recording left a file"
 expect 64 "a prefix over 125 characters" "$tool" run "$d" -- "$(printf 'A%.0s' $(seq 126))\\"
 
 # Planted symbolic links are not written through.

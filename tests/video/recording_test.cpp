@@ -12,6 +12,7 @@
 
 #include "host/frame_image.h"
 #include "host/headless/headless_run.h"
+#include "host/sharp_scaler.h"
 #include "host/text_rows.h"
 #include "host/video/av_encoder.h"
 #include "host/video/recorder.h"
@@ -69,14 +70,19 @@ std::map<std::string, std::string> probe(const fs::path& file, const std::string
 
 // Pictures `indices` (0 for the first; increasing) of a video, scaled to width x height, as
 // 0x00RRGGBB, from one pass of the decoder.
+// `crop` (ffmpeg's crop=W:H:X:Y, or empty) is taken before scaling; with `scaled` false the
+// pictures are width x height already.
 std::vector<std::vector<uint32_t>> video_pictures(const fs::path& file, const std::vector<uint64_t>& indices,
-                                                  int width, int height) {
+                                                  int width, int height, const std::string& crop = "",
+                                                  bool scaled = true) {
   std::string select;
   for (uint64_t i : indices)
     select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(i) + ")";
+  const std::string scale =
+      scaled ? ",scale=" + std::to_string(width) + ":" + std::to_string(height) + ":flags=area" : "";
   const std::string raw = output_of("ffmpeg -v error -i '" + file.string() + "' -vf 'select=" + select +
-                                    ",scale=" + std::to_string(width) + ":" + std::to_string(height) +
-                                    ":flags=area' -fps_mode passthrough -f rawvideo -pix_fmt rgb24 -");
+                                    (crop.empty() ? "" : ",crop=" + crop) + scale +
+                                    "' -fps_mode passthrough -f rawvideo -pix_fmt rgb24 -");
   std::vector<std::vector<uint32_t>> out;
   const size_t picture_bytes = static_cast<size_t>(width) * height * 3;
   for (size_t at = 0; at + picture_bytes <= raw.size(); at += picture_bytes) {
@@ -120,12 +126,12 @@ struct Recorded {
 // A run of `game` recorded into `video`, keeping the frames at the retraces in `keep` (and, with
 // keep_text, the first text frame after a graphics one).
 Recorded record(const fs::path& game, const fs::path& video, uint64_t max_retraces,
-                const std::vector<uint64_t>& keep, bool keep_text = false) {
+                const std::vector<uint64_t>& keep, bool keep_text = false,
+                host::video::VideoOptions options = {}) {
   Recorded out;
   host::HeadlessOptions o;
   o.machine.game_dir = game;
   o.max_retraces = max_retraces;
-  host::video::VideoOptions options;
   options.path = video.string();
   VideoRecorder recorder(options);
   recorder.attach(o);
@@ -194,6 +200,115 @@ TEST(Mp4Recording, OnePicturePerRetraceAtTheRetraceRateWithSoundAt48kHzMatchingT
   }
   // Another retrace's picture would not do (the check can tell pictures apart).
   EXPECT_LT(psnr_db(pictures[1], drawn(run.frames.at(shots[3]))), 30.0);
+}
+
+// Picture k of a video at `fps` starts at k / fps; the retrace on screen then.
+uint64_t retrace_at_picture(uint64_t k, int fps) {
+  return k * host::kRetraceRateNum / (uint64_t{host::kRetraceRateDen} * static_cast<uint64_t>(fps)) + 1;
+}
+
+TEST(Mp4Recording, SixtyPicturesASecondIn1080pEachShowingTheRetraceOnScreenAtItsTime) {
+  if (!have_tool("ffprobe") || !have_tool("ffmpeg")) GTEST_SKIP() << "ffprobe/ffmpeg not installed";
+  TempDir out;
+  const fs::path mp4 = out.path() / "demo60.mp4";
+  const std::vector<uint64_t> pictures_checked = {0, 100, 250, 401, 599};
+  std::vector<uint64_t> keep;
+  for (uint64_t k : pictures_checked) keep.push_back(retrace_at_picture(k, 60));
+  host::video::VideoOptions options;
+  options.fps = 60;
+  const auto size = host::video::parse_video_size("1080p");
+  options.width = size.width;
+  options.height = size.height;
+  const Recorded run = record(demo_dir(), mp4, 700, keep, false, options);
+  auto v = probe(mp4, "v:0");
+  EXPECT_EQ(v["width"], "1920");
+  EXPECT_EQ(v["height"], "1080");
+  EXPECT_EQ(v["r_frame_rate"], "60/1");
+  const double length_s = 700 / kRetraceHz;
+  EXPECT_NEAR(std::stod(v["nb_read_frames"]), length_s * 60, 1.0);
+  EXPECT_NEAR(std::stod(probe(mp4, "a:0")["duration"]), length_s, 0.05);
+  // The 4:3 area: 1440 x 1080 in the middle.
+  const auto pictures = video_pictures(mp4, pictures_checked, 320, 200, "1440:1080:240:0");
+  ASSERT_EQ(pictures.size(), pictures_checked.size());
+  for (size_t i = 0; i < pictures_checked.size(); ++i)
+    EXPECT_GE(psnr_db(pictures[i], drawn(run.frames.at(keep[i]))), 30.0) << "picture " << pictures_checked[i];
+  EXPECT_LT(psnr_db(pictures[1], drawn(run.frames.at(keep[3]))), 30.0);
+}
+
+TEST(Mp4Recording, BlendMixesTheRetracesOfAPictureByTheirTimeOnScreen) {
+  if (!have_tool("ffmpeg")) GTEST_SKIP() << "ffmpeg not installed";
+  TempDir out;
+  const fs::path mp4 = out.path() / "blend.mp4";
+  std::vector<uint64_t> keep;
+  for (uint64_t r = 1; r <= 400; ++r) keep.push_back(r);
+  host::video::VideoOptions options;
+  options.fps = 60;
+  options.mix = host::video::FrameMix::Blend;
+  const Recorded run = record(demo_dir(), mp4, 400, keep, false, options);
+  // Pictures spanning two retraces that differ clearly, with the second's share.
+  struct Mixed {
+    uint64_t k, first;
+    double second_share;
+  };
+  std::vector<Mixed> mixed;
+  for (uint64_t k = 0; k < 330 && mixed.size() < 4; ++k) {
+    const uint64_t start = k * host::kRetraceRateNum, end = start + host::kRetraceRateNum;
+    const uint64_t retrace_units = uint64_t{host::kRetraceRateDen} * 60;
+    const uint64_t first = start / retrace_units + 1, boundary = first * retrace_units;
+    if (boundary >= end) continue;
+    const double share = static_cast<double>(end - boundary) / host::kRetraceRateNum;
+    if (share < 0.3 || share > 0.7) continue;
+    if (psnr_db(drawn(run.frames.at(first)), drawn(run.frames.at(first + 1))) > 25) continue;
+    mixed.push_back({k, first, share});
+  }
+  ASSERT_FALSE(mixed.empty()) << "no picture between two different retraces";
+  std::vector<uint64_t> indices;
+  for (const auto& m : mixed) indices.push_back(m.k);
+  const auto pictures = video_pictures(mp4, indices, 320, 200);
+  ASSERT_EQ(pictures.size(), mixed.size());
+  for (size_t i = 0; i < mixed.size(); ++i) {
+    const auto a = drawn(run.frames.at(mixed[i].first)), b = drawn(run.frames.at(mixed[i].first + 1));
+    std::vector<uint32_t> mix(a.size());
+    for (size_t p = 0; p < a.size(); ++p)
+      for (int shift : {0, 8, 16}) {
+        const double v = (a[p] >> shift & 0xFF) * (1 - mixed[i].second_share) +
+            (b[p] >> shift & 0xFF) * mixed[i].second_share;
+        mix[p] |= static_cast<uint32_t>(std::lround(v)) << shift;
+      }
+    EXPECT_GE(psnr_db(pictures[i], mix), 30.0) << "picture " << mixed[i].k;
+    EXPECT_GT(psnr_db(pictures[i], mix), psnr_db(pictures[i], a)) << "picture " << mixed[i].k;
+    EXPECT_GT(psnr_db(pictures[i], mix), psnr_db(pictures[i], b)) << "picture " << mixed[i].k;
+  }
+}
+
+TEST(MkvRecording, TheMasterDecodesToExactlyThePicturesGivenWithFlacSound) {
+  if (!have_tool("ffprobe") || !have_tool("ffmpeg")) GTEST_SKIP() << "ffprobe/ffmpeg not installed";
+  TempDir out;
+  const fs::path mkv = out.path() / "master.mkv";
+  const std::vector<uint64_t> shots = {1, 150, 333, 299};
+  const Recorded run = record(demo_dir(), mkv, 340, shots);
+  auto v = probe(mkv, "v:0");
+  EXPECT_EQ(v["codec_name"], "ffv1");
+  EXPECT_EQ(v["nb_read_frames"], "340");
+  auto a = probe(mkv, "a:0");
+  EXPECT_EQ(a["codec_name"], "flac");
+  EXPECT_EQ(a["sample_rate"], "48000");
+  std::vector<uint64_t> indices = {0, 149, 298, 332};
+  const auto pictures = video_pictures(mkv, indices, 960, 720, "", false);
+  ASSERT_EQ(pictures.size(), indices.size());
+  for (size_t i = 0; i < indices.size(); ++i) {
+    host::Image source;
+    host::render_frame(run.frames.at(indices[i] + 1), source);
+    std::vector<uint32_t> expected(960 * 720);
+    host::SharpScaler().scale(source, 960, 720, expected.data(), 960);
+    ASSERT_EQ(pictures[i].size(), expected.size());
+    size_t differ = 0, first = 0;
+    for (size_t p = 0; p < expected.size(); ++p)
+      if (pictures[i][p] != expected[p] && differ++ == 0) first = p;
+    EXPECT_EQ(differ, 0u) << "retrace " << indices[i] + 1 << ", first at " << first % 960 << ","
+                          << first / 960 << ": " << std::hex << pictures[i][first] << " for "
+                          << expected[first];
+  }
 }
 
 // The canvas shown at `cs` centiseconds, reduced to 320 x 200 (or 640 x 400 for text) by

@@ -115,7 +115,11 @@ void AvEncoder::open_video(const EncoderSettings& settings) {
     v->gop_size = 1;
     v->level = 3;
     v->thread_type = FF_THREAD_SLICE;
-    av_dict_set_int(&options, "slices", std::clamp(v->thread_count * 2, 4, 24) / 2 * 2, 0);
+    // FFV1 cuts a picture into a grid of slices; a slice or two per thread.
+    int slices = 4;
+    for (int n : {4, 6, 9, 12, 16, 24})
+      if (n <= 2 * std::max(v->thread_count, 2)) slices = n;
+    av_dict_set_int(&options, "slices", slices, 0);
     av_dict_set_int(&options, "slicecrc", 1, 0);
     v->color_range = AVCOL_RANGE_JPEG;
   } else {
