@@ -741,14 +741,16 @@ void Checker::check_memory() {
                                             : "a block of " + num(h.bytes) + " bytes for this file";
     const std::string free_text =
         "the " + num(set_.conventional_kib) + " KiB machine has " + num(h.free_after) + " bytes left there";
-    if (h.fatal)
-      add(Level::kError, h.path,
-          h.stage + " asks for " + what + ", but " + free_text +
-              ": the program stops with 'Zuwenig Speicher' (exit code 2)");
-    else
+    if (h.fatal) {
+      std::string message = h.stage;
+      message.append(" asks for ").append(what).append(", but ").append(free_text);
+      message += ": the program stops with 'Zuwenig Speicher' (exit code 2)";
+      add(Level::kError, h.path, message);
+    } else {
       add(Level::kWarning, h.path,
           "there is no memory to hand the song to the FX driver (" + num(h.bytes) + " bytes asked, " +
               num(h.free_after) + " left): the program runs without music");
+    }
   }
   close_stage();
   add(Level::kNote, "", "memory: " + num(free_bytes / 1024) + " KiB free after start-up; " + line);
