@@ -1,12 +1,14 @@
 // zolktool check GAMEDIR: reads a media set as the program does and reports, file by file,
 // what it finds, where from, and every problem; then runs the program on it headless to the
 // end, so that the exit code says whether the program ends normally on that machine.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 #include "host/headless/headless_run.h"
 #include "host/program_message.h"
 #include "media/printable.h"
+#include "tools/check_cmd.h"
 #include "tools/check_rules.h"
 #include "tools/command.h"
 #include "tools/tool_io.h"
@@ -44,14 +46,13 @@ const char* label(Finding::Level l) {
 
 }  // namespace
 
-int cmd_check(const Args& args) {
-  if (wants_help(args)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  pc::MachineConfig machine;
-  std::vector<std::string> program_args;
-  std::string game_dir;
+CheckTarget parse_check_target(const Args& args, const std::vector<std::string>& flags,
+                               std::vector<bool>* set) {
+  CheckTarget t;
+  pc::MachineConfig& machine = t.machine;
+  std::vector<std::string>& program_args = t.program_args;
+  std::string& game_dir = t.game_dir;
+  if (set) set->assign(flags.size(), false);
   {
     for (size_t i = 0; i < args.size(); ++i) {
       const std::string& a = args[i];
@@ -67,6 +68,8 @@ int cmd_check(const Args& args) {
       } else if (a == "--memory") {
         machine.conventional_kib =
             static_cast<uint32_t>(parse_numbers(value(), ',', 1, 64, 640, "--memory")[0]);
+      } else if (auto f = std::find(flags.begin(), flags.end(), a); f != flags.end() && set) {
+        (*set)[static_cast<size_t>(f - flags.begin())] = true;
       } else if (!a.empty() && a[0] == '-') {
         throw UsageError("unknown option '" + a + "'");
       } else if (game_dir.empty()) {
@@ -82,6 +85,18 @@ int cmd_check(const Args& args) {
   }
   machine.game_dir = game_dir;
   machine.synthesize_audio = false;
+  return t;
+}
+
+int cmd_check(const Args& args) {
+  if (wants_help(args)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  CheckTarget t = parse_check_target(args, {});
+  pc::MachineConfig& machine = t.machine;
+  const std::vector<std::string>& program_args = t.program_args;
+  const std::string& game_dir = t.game_dir;
 
   CheckResult result = check_media_set(read_media_set(machine, program_args));
   host::HeadlessOptions o;

@@ -40,6 +40,7 @@ int cmd_ani(const Args& args);
 int cmd_pic(const Args& args);
 int cmd_demo(const Args& args);
 int cmd_check(const Args& args);
+int cmd_inspect(const Args& args);
 int cmd_song(const Args& args);
 int cmd_voice(const Args& args);
 int cmd_icon(const Args& args);

@@ -30,6 +30,7 @@ constexpr Command kCommands[] = {
     {"song", "build the song from a standard MIDI file", cmd_song},
     {"voice", "encode any sound file as the speech sample, or decode one", cmd_voice},
     {"check", "read a game directory as the program does and report every problem", cmd_check},
+    {"inspect", "list a game directory's files, images and findings as JSON", cmd_inspect},
     {"demo", "write the demo media set (all media, ZOLKVAR.DAT, zolkdata.PC) into a directory", cmd_demo},
     {"icon", "write the program's icon in the hicolor sizes into a directory", cmd_icon},
 };

@@ -7,7 +7,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-for c in run check song voice vars pack image gra ani pic demo; do
+for c in run check inspect song voice vars pack image gra ani pic demo; do
   "$tool" "$c" --help >/dev/null || fail "$c --help"
 done
 if "$tool" nosuch 2>/dev/null; then fail "an unknown command was accepted"; fi

@@ -1,0 +1,19 @@
+// A media set listed for outside tools and the page: every file the program reads with its
+// origin, size and kind, what check says of it, and for each image the program draws the hash
+// of the screen it is drawn into (pc::frame_hash, as zolktool run --hashes writes it): the
+// 320 x 200 picture at the image's place on a black screen, with the palette it is shown in.
+#pragma once
+
+#include <string>
+
+#include "tools/check_rules.h"
+#include "tools/media_set.h"
+
+namespace tools {
+
+// One JSON object: {"files": [{"path", "origin", "size", "kind", "summary", "images": [{"index",
+// "width", "height", "hash"}], "findings": [{"level", "text"}]}], "findings": [...]}; the last
+// list holds the findings about the set as a whole.
+std::string inspect_json(const MediaSet& set, const CheckResult& check);
+
+}  // namespace tools
