@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Lands the current worktree's branch on main: rebases it onto main, builds the dev preset
+# Lands the current worktree's branch on main: rebases it onto main, checks the format, builds the dev preset
 # (warnings are errors, benchmarks too), runs every test, then fast-forwards main to it.
 # One landing at a time (a lock beside the repository), so main only ever moves to a tested
 # commit. Run from a worktree made with `git worktree add ../wt/NAME -b NAME main`.
@@ -25,6 +25,7 @@ exec 9>"$(git rev-parse --git-common-dir)/land.lock"
 echo "land.sh: waiting for the landing lock"
 flock 9
 git rebase main
+scripts/check-format.sh   # CI's first check
 cmake --preset dev > /dev/null
 cmake --build --preset dev
 ctest --preset dev -j"$(nproc)"
