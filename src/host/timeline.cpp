@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "host/boot.h"
@@ -44,9 +45,11 @@ uint64_t parse_moment(std::string_view text) {
     const bool well_formed = !text.empty() && std::count(text.begin(), text.end(), '.') <= 1 &&
         std::all_of(text.begin(), text.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); }) &&
         text != ".";
-    double seconds = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-    if (!well_formed || ec != std::errc() || ptr != text.data() + text.size() || seconds > 1e9)
+    // strtod, not from_chars: the page's C++ library has no from_chars for floating point.
+    const std::string digits(text);
+    char* end = nullptr;
+    const double seconds = well_formed ? std::strtod(digits.c_str(), &end) : 0;
+    if (!well_formed || end != digits.c_str() + digits.size() || seconds > 1e9)
       throw std::invalid_argument("'" + shown + "' is not a time in seconds such as 12.5s");
     return retrace_at_seconds(seconds);
   }
