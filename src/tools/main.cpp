@@ -27,7 +27,7 @@ constexpr Command kCommands[] = {
     {"gra", "build a sprite sheet from PNGs, or unpack one", cmd_gra},
     {"ani", "build an animation from PNG frames, or unpack one", cmd_ani},
     {"pic", "encode, decode or unpack a PIC picture", cmd_pic},
-    {"song", "build the song from a standard MIDI file", cmd_song},
+    {"song", "build the song from a standard MIDI file, or export one as MIDI", cmd_song},
     {"voice", "encode any sound file as the speech sample, or decode one", cmd_voice},
     {"check", "read a game directory as the program does and report every problem", cmd_check},
     {"inspect", "list a game directory's files, images and findings as JSON", cmd_inspect},

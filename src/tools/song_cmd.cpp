@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <set>
 
+#include "media/cmf_reader.h"
 #include "media/fm_bank.h"
 #include "media/midi_reader.h"
+#include "media/midi_writer.h"
 #include "media/song_from_midi.h"
 #include "tools/tool_io.h"
 
@@ -26,7 +28,15 @@ constexpr const char* kUsage =
     "  --percussion map   channel 10 with our FM drums (kick, snare, toms, hi-hats, cymbals, hand\n"
     "                     percussion) on the same voices (default); keys without a drum are dropped\n"
     "  --percussion drop  channel 10 left out\n"
-    "  --clock HZ         the song's ticks per second (default 240)\n";
+    "  --clock HZ         the song's ticks per second (default 240)\n"
+    "\n"
+    "usage: zolktool song export IN.cmf OUT.mid [--bank OUT.ibk]\n"
+    "Writes a song (.cmf) as a standard MIDI file, one MIDI channel per song channel, program i\n"
+    "for the song's instrument i, a tick of the MIDI file one tick of the song's clock.\n"
+    "  --bank OUT.ibk     the song's instruments as an .ibk bank, program i instrument i: then\n"
+    "                     'song build OUT.mid SONG.cmf --bank OUT.ibk --clock HZ' (the line it\n"
+    "                     prints) gives back the same notes at the same times on the same\n"
+    "                     instruments\n";
 
 // The song as a file; past the 65535 bytes the program's loaders serve, says how many of the
 // last notes to leave out for it to fit.
@@ -116,8 +126,43 @@ int build(const Args& args) {
   return 0;
 }
 
+int export_song(const Args& args) {
+  const ParsedArgs a = parse_args(args, 1, {"bank"});
+  if (a.positional.size() != 2) throw UsageError("song export takes IN.cmf and OUT.mid");
+  const std::string& in = a.positional[0];
+  const std::string& out = a.positional[1];
+  // A song file the program loads holds at most 65535 bytes.
+  constexpr uint64_t kMaxSongBytes = 0xFFFF;
+  media::CmfSong song;
+  std::vector<uint8_t> midi, bank;
+  try {
+    song = media::read_cmf(read_bytes(in, kMaxSongBytes));
+    midi = media::write_midi(song);
+    if (a.get("bank")) bank = media::write_ibk(song.instruments);
+  } catch (const media::CmfReadError& e) {
+    throw ToolError(in + ": " + e.what());
+  } catch (const std::invalid_argument& e) {
+    throw ToolError(in + ": " + e.what());
+  }
+  write_bytes(out, midi);
+  const uint32_t end = song.length_ticks;
+  std::printf("%s: %.1f s, %zu notes, %zu instruments, %u ticks a second\n", out.c_str(),
+              static_cast<double>(end) / song.ticks_per_second, song.notes.size(), song.instruments.size(),
+              song.ticks_per_second);
+  if (auto b = a.get("bank")) {
+    write_bytes(*b, bank);
+    std::printf("%s: the %zu instruments as programs 0 .. %zu\n", b->c_str(), song.instruments.size(),
+                song.instruments.size() - 1);
+    std::printf("the same song again: zolktool song build %s SONG.cmf --bank %s --clock %u\n", out.c_str(),
+                b->c_str(), song.ticks_per_second);
+  }
+  return 0;
+}
+
 }  // namespace
 
-int cmd_song(const Args& args) { return run_subcommand("song", kUsage, args, {{"build", build}}); }
+int cmd_song(const Args& args) {
+  return run_subcommand("song", kUsage, args, {{"build", build}, {"export", export_song}});
+}
 
 }  // namespace tools
