@@ -11,7 +11,6 @@
 
 #include "host/frame_image.h"
 #include "host/sdl/present_path.h"
-#include "host/sdl/view_geometry.h"
 #include "host/sharp_scaler.h"
 
 namespace host::sdl {
