@@ -52,11 +52,10 @@ constexpr const char* kUsage =
     "  or v2intro5 (faded in, 10 a frame); the default is the file's own name when it is one of\n"
     "  those, else v2intro2. --cycle is --as v2intro1, the one that cycles entries 246..254.\n";
 
-int build(const Args& all_args) {
-  Args args = all_args;
-  const bool exact = take_flag(args, "--exact");
-  const bool use_reserved = take_flag(args, "--use-reserved");
-  const ParsedArgs a = parse_args(args, 1, {"palette", "palette-out", "transparent"});
+int build(const Args& args) {
+  const ParsedArgs a =
+      parse_args(args, 1, {"palette", "palette-out", "transparent"}, {"exact", "use-reserved"});
+  const bool exact = a.has("exact"), use_reserved = a.has("use-reserved");
   if (a.positional.size() < 2) throw UsageError("ani build takes OUT.ani and at least one FRAME.png");
   std::optional<uint8_t> transparent;
   if (auto t = a.get("transparent"))
@@ -113,12 +112,10 @@ int build(const Args& all_args) {
   return 0;
 }
 
-int unpack(const Args& all_args) {
-  Args args = all_args;
-  bool alone = take_flag(args, "--alone");
-  const ParsedArgs a = parse_args(args, 1, {});
+int unpack(const Args& args) {
+  const ParsedArgs a = parse_args(args, 1, {}, {"alone"});
   if (a.positional.size() != 2) throw UsageError("ani unpack takes IN.ani and OUTDIR");
-  alone = alone || std::filesystem::path(a.positional[0]).filename() == "v2intro6.ani";
+  const bool alone = a.has("alone") || std::filesystem::path(a.positional[0]).filename() == "v2intro6.ani";
   media::AniContents ani;
   try {
     ani = media::read_ani(read_bytes(a.positional[0]));
@@ -154,10 +151,9 @@ int unpack(const Args& all_args) {
 
 constexpr double kRetracesPerSecond = static_cast<double>(host::kRetraceRateNum) / host::kRetraceRateDen;
 
-int preview(const Args& all_args) {
-  Args args = all_args;
-  const bool cycle = take_flag(args, "--cycle");
-  const ParsedArgs a = parse_args(args, 1, {"as"});
+int preview(const Args& args) {
+  const ParsedArgs a = parse_args(args, 1, {"as"}, {"cycle"});
+  const bool cycle = a.has("cycle");
   if (a.positional.size() != 2) throw UsageError("ani preview takes IN.ani and OUT.gif or OUT.png");
   const std::string& in = a.positional[0];
   const std::string& out = a.positional[1];

@@ -28,10 +28,9 @@ constexpr const char* kUsage =
     "unpack: writes OUTDIR/image_000.png ... as drawn by the program onto colour N (0), in the\n"
     "  colours of FILE (768 palette bytes or an indexed PNG; the VGA's default palette without).\n";
 
-int build(const Args& all_args) {
-  Args args = all_args;
-  const bool exact = take_flag(args, "--exact");
-  const ParsedArgs a = parse_args(args, 1, {"transparent", "palette", "palette-out"});
+int build(const Args& args) {
+  const ParsedArgs a = parse_args(args, 1, {"transparent", "palette", "palette-out"}, {"exact"});
+  const bool exact = a.has("exact");
   if (a.positional.size() < 2) throw UsageError("gra build takes OUT.gra and at least one IMAGE.png");
   std::optional<uint8_t> transparent;
   if (auto t = a.get("transparent"))

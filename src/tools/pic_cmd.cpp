@@ -30,11 +30,9 @@ constexpr const char* kUsage =
     "unpack: runs pic_unpack on the bytes of STREAM (a code-set header, items, an end item) and\n"
     "  writes what it outputs to OUT.\n";
 
-int encode(const Args& all_args) {
-  Args args = all_args;
-  const bool exact = take_flag(args, "--exact");
-  const bool use_reserved = take_flag(args, "--use-reserved");
-  const ParsedArgs a = parse_args(args, 1, {"codes", "palette"});
+int encode(const Args& args) {
+  const ParsedArgs a = parse_args(args, 1, {"codes", "palette"}, {"exact", "use-reserved"});
+  const bool exact = a.has("exact"), use_reserved = a.has("use-reserved");
   if (a.positional.size() != 2) throw UsageError("pic encode takes IN.png and OUT.pic");
   media::PalettedImage in;
   std::string error;

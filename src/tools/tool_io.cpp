@@ -85,13 +85,6 @@ ParsedArgs parse_args(const Args& args, size_t first, const std::vector<std::str
   return out;
 }
 
-bool take_flag(Args& args, const std::string& flag) {
-  const auto end = std::remove(args.begin(), args.end(), flag);
-  const bool found = end != args.end();
-  args.erase(end, args.end());
-  return found;
-}
-
 media::SharedPalette share_images_palette(const std::vector<media::PalettedImage>& images,
                                           const std::vector<std::string>& names,
                                           const std::optional<std::string>& onto, bool exact,

@@ -61,9 +61,6 @@ ParsedArgs parse_args(const Args& args, size_t first, const std::vector<std::str
 // Creates the directory `path` (and its parents) unless it exists; ToolError when it cannot.
 void make_output_dir(const std::string& path);
 
-// Removes every `flag` (an option without a value, "--exact") from args; true if there was one.
-bool take_flag(Args& args, const std::string& flag);
-
 // Images of an animation or a sheet, read as indexed PNGs, put onto one palette (see
 // media/shared_palette.h): onto FILE's palette when `onto` is given. Prints one line saying
 // what was done with the colours; throws ToolError naming the image when `exact` and the

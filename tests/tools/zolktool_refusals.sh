@@ -88,6 +88,8 @@ expect 64 "unknown sub-command" "$tool" gra nosuch
 expect 64 "unknown option" "$tool" image encode a b --nosuch 1
 expect 64 "value out of range" "$tool" vars write "$work/v.dat" SB_IO=70000
 expect 64 "bad number" "$tool" run --max-retraces x "$d"
+expect 64 "a dash word that is no option" "$tool" run -x "$d"
+expect 64 "an option written NAME=VALUE" "$tool" gra build "$work/o.gra" --exact=1 "$work/ptr/image_000.png"
 for cwd in 'D:\' 'C:\*' 'GAME'; do expect 64 "run --cwd $cwd" "$tool" run --cwd "$cwd" "$d"; done
 # A recording past 3840 x 2160, or of a size or mix it cannot make, is refused before any work.
 for v in "--video-size 7680x4320" "--video-size 3841x2160" "--video-size 1081p" "--video-size 1001x720" \
