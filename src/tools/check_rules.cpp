@@ -9,14 +9,12 @@
 #include "gfx/picture.h"
 #include "gfx/pksc.h"
 #include "gfx/screen.h"
-#include "media/cmf_writer.h"
 #include "media/pksc_encoder.h"
 #include "media/zolkvar.h"
 #include "pc/cmf_track.h"
 #include "tools/decode_memory.h"
 #include "tools/pksc_walk.h"
 #include "tools/program_sandbox.h"
-#include "tools/tool_io.h"
 
 namespace tools {
 

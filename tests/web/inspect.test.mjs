@@ -1,0 +1,102 @@
+// "Inspect files" in Debian's chromium, headless: window.zolk.inspect gives exactly what
+// `zolktool inspect --json` gives on the same files (every file, every frame hash, every
+// finding), for the demo and for a set the page has not seen; the panel lists the files with a
+// damaged file's finding beside it.
+//   ZOLK_WEB_SITE  the built site (default build-web/site)
+//   ZOLKTOOL       the native zolktool (default build-web/native/src/zolktool)
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, execFileSync, execSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const repo = path.resolve(here, '../..');
+const site = process.env.ZOLK_WEB_SITE || path.join(repo, 'build-web/site');
+const zolktool = process.env.ZOLKTOOL || path.join(repo, 'build-web/native/src/zolktool');
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zolk-inspect-'));
+
+let server, context, page;
+
+before(async () => {
+  assert.ok(fs.existsSync(path.join(site, 'zolk.wasm')), `no page at ${site}: run scripts/web.sh --build`);
+  server = spawn(process.execPath, [path.join(repo, 'src/host/web/serve.mjs'), site, '0'],
+                 { stdio: ['ignore', 'pipe', 'inherit'] });
+  const base = await new Promise((resolve, reject) => {
+    server.stdout.on('data', (d) => { const m = /http:\/\/[\d.:]+\//.exec(String(d)); if (m) resolve(m[0]); });
+    server.on('exit', (code) => reject(new Error('the server ended: ' + code)));
+  });
+  const executablePath = process.env.CHROMIUM || execSync('command -v chromium').toString().trim();
+  context = await chromium.launchPersistentContext(path.join(work, 'profile'), {
+    executablePath, headless: true, args: ['--disable-gpu', '--no-first-run'] });
+  page = context.pages()[0] || await context.newPage();
+  page.on('pageerror', (e) => console.log('page error:', e.message));
+  await page.goto(base);
+  await page.waitForFunction(() => window.zolk && typeof window.zolk.inspect === 'function');
+});
+
+after(async () => {
+  await context?.close();
+  server?.kill();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+function nativeInspect(dir) {
+  return JSON.parse(execFileSync(zolktool, ['inspect', dir, '--json']).toString());
+}
+function filesOf(dir) {
+  const files = {};
+  for (const name of fs.readdirSync(dir, { recursive: true })) {
+    const full = path.join(dir, name);
+    if (fs.statSync(full).isFile()) files[name.split(path.sep).join('/')] = [...fs.readFileSync(full)];
+  }
+  return files;
+}
+function inspectInPage(files) {
+  return page.evaluate((files) => window.zolk.inspect({
+    files: files && Object.fromEntries(Object.entries(files).map(([k, v]) => [k, Uint8Array.from(v)])) }), files);
+}
+
+test('the demo and an unseen set: window.zolk.inspect equals zolktool inspect --json', async () => {
+  const demo = path.join(work, 'demo');
+  fs.mkdirSync(demo);
+  fs.copyFileSync(path.join(site, 'demo/ZOLKVAR.DAT'), path.join(demo, 'ZOLKVAR.DAT'));
+  fs.copyFileSync(path.join(site, 'demo/zolkdata.PC'), path.join(demo, 'zolkdata.PC'));
+  assert.deepEqual(await inspectInPage(null), nativeInspect(demo));
+
+  // Unseen: the demo's loose files without the pack, one animation's frames swapped and the
+  // title picture cut short.
+  const unseen = path.join(work, 'unseen');
+  execFileSync(zolktool, ['demo', unseen], { stdio: 'ignore' });
+  fs.rmSync(path.join(unseen, 'zolkdata.PC'));
+  const ani = path.join(unseen, 'introgra/v2intro2.ani');
+  execFileSync(zolktool, ['ani', 'unpack', ani, path.join(work, 'frames')], { stdio: 'ignore' });
+  const frames = fs.readdirSync(path.join(work, 'frames')).filter((n) => n.startsWith('frame_')).sort().reverse();
+  execFileSync(zolktool, ['ani', 'build', ani, ...frames.map((n) => path.join(work, 'frames', n))], { stdio: 'ignore' });
+  const pic = path.join(unseen, 'introgra/intropic.pic');
+  fs.truncateSync(pic, 1000);
+  const native = nativeInspect(unseen);
+  const inPage = await inspectInPage(filesOf(unseen));
+  assert.deepEqual(inPage, native);
+  const picture = inPage.files.find((f) => f.path === 'introgra/intropic.pic');
+  assert.ok(picture.findings.some((f) => f.level === 'error'), JSON.stringify(picture));
+  assert.ok(inPage.files.find((f) => f.path === 'introgra/v2intro2.ani').images.length >= 28);
+});
+
+test('"Inspect files" lists every file, and a damaged file with check\'s error beside it', async () => {
+  const damaged = path.join(work, 'damaged');
+  execFileSync(zolktool, ['demo', damaged], { stdio: 'ignore' });
+  fs.rmSync(path.join(damaged, 'zolkdata.PC'));
+  fs.truncateSync(path.join(damaged, 'introgra/intropic.pic'), 1000);
+  await page.click('#inspect-demo');
+  await page.waitForFunction(() => document.getElementById('inspect-title').textContent === 'the demo');
+  assert.equal(await page.locator('#inspect-list > li').count(), 15);
+  await page.setInputFiles('#inspect-folder', damaged);
+  await page.waitForFunction(() => document.getElementById('inspect-title').textContent === 'your files');
+  const row = page.locator('#inspect-list > li[data-path="introgra/intropic.pic"]');
+  assert.match(await row.locator('.finding.error').first().textContent(), /error: .*Datei fehlerhaft|error: /);
+  assert.equal(await page.locator('#inspect-list > li.loose').count(), 15);
+});
