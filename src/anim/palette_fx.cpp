@@ -12,8 +12,8 @@ constexpr uint16_t kDacData = 0x3C9;
 constexpr uint16_t kInputStatus = 0x3DA;
 constexpr uint8_t kRetraceBit = 0x08;
 constexpr uint16_t kPaletteBytes = 768;
-constexpr uint8_t kFirstCycled = 246;
-constexpr uint16_t kCycledBytes = 27;  // entries 246..254
+constexpr uint8_t kFirstCycled = kFirstCycledEntry;
+constexpr uint16_t kCycledBytes = kCycledEntries * 3;
 constexpr uint16_t kCyclePeriod = 10;
 constexpr uint16_t kCyclingStepRetraces = 7;
 

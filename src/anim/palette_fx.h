@@ -12,6 +12,9 @@ namespace zolk {
 struct Program;
 
 inline constexpr uint16_t kFadeScratchBytes = 768;
+// The cycling entries: 246..254.
+inline constexpr uint8_t kFirstCycledEntry = 246;
+inline constexpr int kCycledEntries = 9;
 
 // Returns at the start of the next vertical retrace (leaving one that is under way first).
 void wait_retrace(Program& p);

@@ -27,10 +27,12 @@ std::string command_line(const std::vector<std::string>& program_args) {
 }
 
 int run_program(pc::Machine& machine, const std::vector<std::string>& program_args,
-                const std::function<void(zolk::Program&)>& inspect) {
+                const std::function<void(zolk::Program&)>& inspect,
+                const std::function<void(zolk::Program&)>& started) {
   pc::ProgramImage image = load_program(machine, command_line(program_args));
   try {
     zolk::Program program(machine, image);
+    if (started) started(program);
     int code = program.run();
     if (inspect) inspect(program);
     return code;

@@ -27,9 +27,11 @@ std::string command_line(const std::vector<std::string>& program_args);
 pc::ProgramImage load_program(pc::Machine& machine, const std::string& command_tail);
 
 // Runs the program with `program_args` as its command line and returns its exit code.
-// `inspect`, when given, sees the program after it has ended (tests read its state).
+// `inspect`, when given, sees the program after it has ended (tests read its state); `started`
+// sees it before it starts (a front-end that shows its state keeps it until run_program returns).
 // pc::MachineStop (a front-end ending the run) propagates.
 int run_program(pc::Machine& machine, const std::vector<std::string>& program_args,
-                const std::function<void(zolk::Program&)>& inspect = {});
+                const std::function<void(zolk::Program&)>& inspect = {},
+                const std::function<void(zolk::Program&)>& started = {});
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #include "host/frame_image.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "host/cp437_font.h"
@@ -97,6 +98,16 @@ bool same_picture(const pc::Frame& a, const pc::Frame& b) {
                   static_cast<size_t>(columns) * static_cast<size_t>(rows) * 2) == 0 &&
       a.cursor_row == b.cursor_row && a.cursor_col == b.cursor_col && cursor_on(a) == cursor_on(b) &&
       blink_on(a) == blink_on(b);
+}
+
+std::string frame_hashes_text(const std::vector<uint64_t>& hashes) {
+  std::string text;
+  char line[24];
+  for (uint64_t h : hashes) {
+    std::snprintf(line, sizeof line, "%016llx\n", static_cast<unsigned long long>(h));
+    text += line;
+  }
+  return text;
 }
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "pc/vga.h"
@@ -26,6 +27,10 @@ uint32_t dac_colour(const pc::Palette768& dac, uint8_t index);
 
 // Draws `frame` into `image` (resized as needed).
 void render_frame(const pc::Frame& frame, Image& image);
+
+// The frame hashes (pc::frame_hash) as `zolktool run --hashes` and `zolk --hashes` write them
+// and the page reports them: 16 lower-case hex digits a line, the first retrace first.
+std::string frame_hashes_text(const std::vector<uint64_t>& hashes);
 
 // True when the two frames look the same on the screen (so the second need not be drawn again).
 bool same_picture(const pc::Frame& a, const pc::Frame& b);

@@ -88,7 +88,15 @@ const Scene* previous_scene(const std::vector<Scene>& scenes, uint64_t retrace) 
 }
 
 void InputLog::add(ScriptEvent event) {
-  if (!events_.empty()) event.retrace = std::max(event.retrace, events_.back().retrace);
+  if (!events_.empty()) {
+    ScriptEvent& last = events_.back();
+    event.retrace = std::max(event.retrace, last.retrace);
+    // Moves due at one retrace reach the driver together: the last one stands for them.
+    if (event.kind == ScriptEvent::Kind::kMouse && last.kind == event.kind && last.retrace == event.retrace) {
+      last = event;
+      return;
+    }
+  }
   events_.push_back(event);
 }
 

@@ -61,7 +61,8 @@ const Scene* previous_scene(const std::vector<Scene>& scenes, uint64_t retrace);
 class InputLog {
  public:
   const std::vector<ScriptEvent>& events() const { return events_; }
-  // Adds an event; one stamped before the last is moved up to it, so the log stays in order.
+  // Adds an event; one stamped before the last is moved up to it, so the log stays in order, and
+  // a mouse move right after another at the same retrace takes its place.
   void add(ScriptEvent event);
   // Drops the events due after `retrace` (playing on after a seek back).
   void drop_after(uint64_t retrace);

@@ -122,6 +122,11 @@ TEST(KeyMap, TheFrontEndKeepsItsOwnKeys) {
       {SDL_SCANCODE_F11, KMOD_LCTRL, FrontEndKey::kVolumeDown},
       {SDL_SCANCODE_F12, KMOD_LCTRL, FrontEndKey::kVolumeUp},
       {SDL_SCANCODE_F11, 0, FrontEndKey::kNone},
+      {SDL_SCANCODE_TAB, 0, FrontEndKey::kSceneBar},
+      {SDL_SCANCODE_TAB, KMOD_LSHIFT, FrontEndKey::kNone},
+      {SDL_SCANCODE_I, 0, FrontEndKey::kOverlay},
+      {SDL_SCANCODE_I, KMOD_LSHIFT, FrontEndKey::kOverlay},
+      {SDL_SCANCODE_I, KMOD_LCTRL, FrontEndKey::kNone},
   };
   for (const Case& c : cases) EXPECT_EQ(front_end_key(c.sc, c.mod), c.want) << SDL_GetScancodeName(c.sc);
 }

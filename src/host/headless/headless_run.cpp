@@ -143,14 +143,4 @@ std::string summary_json(const HeadlessResult& r) {
   return o.str();
 }
 
-std::string frame_hashes_text(const std::vector<uint64_t>& hashes) {
-  std::string text;
-  char line[24];
-  for (uint64_t h : hashes) {
-    std::snprintf(line, sizeof line, "%016llx\n", static_cast<unsigned long long>(h));
-    text += line;
-  }
-  return text;
-}
-
 }  // namespace host

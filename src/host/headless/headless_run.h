@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/frame_image.h"
 #include "host/key_script.h"
 #include "host/timeline.h"
 #include "pc/machine_config.h"
@@ -67,8 +68,5 @@ struct HeadlessResult {
 HeadlessResult run_headless(const HeadlessOptions& options);
 // The summary as one JSON object.
 std::string summary_json(const HeadlessResult& result);
-// The frame hashes as `zolktool run --hashes` writes them and the page reports them: 16
-// lower-case hex digits a line, retrace 1 first.
-std::string frame_hashes_text(const std::vector<uint64_t>& hashes);
 
 }  // namespace host

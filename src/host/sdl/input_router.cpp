@@ -1,15 +1,14 @@
 #include "host/sdl/input_router.h"
 
-#include "pc/bios_keyboard.h"
 #include "pc/mouse_driver.h"
 
 namespace host::sdl {
 
-InputRouter::InputRouter(pc::Machine& machine) : machine_(machine) {}
+InputRouter::InputRouter(pc::Machine& machine, InputLog& log)
+    : machine_(machine), log_(log), retrace_(machine.vga().retrace_count()) {}
 
 void InputRouter::push(uint16_t key_word) {
-  auto* keyboard = machine_.find_device<pc::BiosKeyboard>();
-  if (!keyboard || !keyboard->push_key(key_word)) ++keys_dropped_;  // a full buffer drops it
+  log_.add({.retrace = next_retrace(), .kind = ScriptEvent::Kind::kKey, .key_word = key_word});
 }
 
 FrontEndKey InputRouter::key_down(const SDL_KeyboardEvent& key) {
@@ -44,7 +43,12 @@ bool InputRouter::mouse_moved(int x, int y, const Rect& picture) {
   if (auto* mouse = machine_.find_device<pc::MouseDriver>()) {
     int16_t dx = driver_coordinate(point->fx, mouse->x_min(), mouse->x_max());
     int16_t dy = driver_coordinate(point->fy, mouse->y_min(), mouse->y_max());
-    if (dx != mouse->x() || dy != mouse->y()) mouse->move_to(dx, dy);
+    if (mouse_x_ < 0) mouse_x_ = mouse->x(), mouse_y_ = mouse->y();
+    if (dx != mouse_x_ || dy != mouse_y_) {
+      mouse_x_ = dx;
+      mouse_y_ = dy;
+      log_.add({.retrace = next_retrace(), .kind = ScriptEvent::Kind::kMouse, .x = dx, .y = dy});
+    }
   }
   return true;
 }
@@ -59,7 +63,7 @@ void InputRouter::mouse_button(uint8_t sdl_button, bool pressed) {
       : sdl_button == SDL_BUTTON_RIGHT        ? 0x02
       : sdl_button == SDL_BUTTON_MIDDLE       ? 0x04
                                               : 0x00;
-  if (!bit) return;
+  if (!bit || !machine_.find_device<pc::MouseDriver>()) return;
   buttons_ = static_cast<uint8_t>(pressed ? buttons_ | bit : buttons_ & ~bit);
   if (buttons_ == (waiting_.empty() ? passed_buttons_ : waiting_.back())) return;
   if (button_change_may_pass()) {
@@ -77,15 +81,17 @@ bool InputRouter::button_change_may_pass() const {
 void InputRouter::pass_buttons(uint8_t mask) {
   passed_buttons_ = mask;
   unseen_ = true;
-  if (auto* mouse = machine_.find_device<pc::MouseDriver>()) mouse->set_buttons(mask);
+  passed_at_ = next_retrace();
+  log_.add({.retrace = passed_at_, .kind = ScriptEvent::Kind::kButtons, .buttons = mask});
 }
 
 void InputRouter::on_retrace(uint64_t retrace) {
   retrace_ = retrace;
   if (unseen_) {
-    // Handed over before this retrace: the program sees it in the frame that starts now.
+    // Handed to the driver at this retrace's start (or before): the program sees it in the frame
+    // that starts now, unless the driver still holds it (interrupts off).
     auto* mouse = machine_.find_device<pc::MouseDriver>();
-    if (mouse && mouse->events_pending()) return;
+    if (retrace < passed_at_ || (mouse && mouse->events_pending())) return;
     unseen_ = false;
     may_pass_from_ = retrace + 1;
     return;

@@ -127,6 +127,8 @@ FrontEndKey front_end_key(SDL_Scancode sc, uint16_t mod) {
   if ((sc == SDL_SCANCODE_F9 || sc == SDL_SCANCODE_Q) && (mod & kCtrl)) return FrontEndKey::kQuit;
   if (sc == SDL_SCANCODE_F11 && (mod & kCtrl)) return FrontEndKey::kVolumeDown;
   if (sc == SDL_SCANCODE_F12 && (mod & kCtrl)) return FrontEndKey::kVolumeUp;
+  if (sc == SDL_SCANCODE_TAB && !(mod & (kCtrl | kShift | KMOD_ALT))) return FrontEndKey::kSceneBar;
+  if (sc == SDL_SCANCODE_I && !(mod & (kCtrl | KMOD_ALT))) return FrontEndKey::kOverlay;
   return FrontEndKey::kNone;
 }
 

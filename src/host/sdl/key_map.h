@@ -17,8 +17,19 @@ namespace host::sdl {
 
 // Keys the front-end keeps for itself: F12 and Ctrl+F5 take a screenshot, Pause and Alt+Pause
 // pause the run, Alt+Enter switches between window and full screen, Ctrl+F9 and Ctrl+Q end
-// the run, Ctrl+F11 and Ctrl+F12 turn the volume down and up.
-enum class FrontEndKey { kNone, kScreenshot, kPause, kFullscreen, kQuit, kVolumeDown, kVolumeUp };
+// the run, Ctrl+F11 and Ctrl+F12 turn the volume down and up, Tab shows or hides the scene bar,
+// I (or Shift+I) the overlay. (Shift+Tab still reaches the program.)
+enum class FrontEndKey {
+  kNone,
+  kScreenshot,
+  kPause,
+  kFullscreen,
+  kQuit,
+  kVolumeDown,
+  kVolumeUp,
+  kSceneBar,
+  kOverlay
+};
 FrontEndKey front_end_key(SDL_Scancode scancode, uint16_t mod);
 
 // The PC keyboard's scan code for the key at `scancode`'s position (0 when it has none).

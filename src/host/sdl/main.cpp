@@ -3,6 +3,7 @@
 // own options come from the settings file, and from the command line over it.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "host/sdl/settings.h"
 #include "host/sdl/window_run.h"
 #include "host/sdl/x11_errors.h"
+#include "host/timeline.h"
 #include "media/printable.h"
 #include "zolk_version.h"
 
@@ -39,6 +41,11 @@ void print_help() {
       "  --capture-dir DIR  screenshots go to DIR (default $XDG_PICTURES_DIR/zolk, else\n"
       "                     ~/Pictures/zolk), created when needed\n"
       "  --stats            at the end, pacing, CPU and audio queue figures on standard error\n"
+      "  --start N|Ts       start paused at retrace N, or at the one on screen T seconds in\n"
+      "                     (12.5s), reached by running the sequence there unseen\n"
+      "  --hashes FILE      at the end, the frame hash of every retrace of the run as it\n"
+      "                     stands, one a line, as 'zolktool run --hashes' writes them\n"
+      "  --keys-out FILE    at the end, the run's input as a key script ('zolktool run --keys')\n"
       "  --version          the version\n"
       "  --help, -h         this text\n"
       "  --                 end of options (for a PREFIX starting with '-')\n"
@@ -61,10 +68,15 @@ void print_help() {
       "\n"
       "the window's keys:\n"
       "  F12 or Ctrl+F5                   screenshot zolkNNNN.png into the capture folder\n"
-      "  Pause or Alt+Pause               pause; any key resumes\n"
+      "  Pause or Alt+Pause               pause; any key but those below resumes\n"
       "  Alt+Enter                        full screen or window\n"
       "  Ctrl+F11, Ctrl+F12               volume down, up (the title shows it)\n"
       "  Ctrl+F9 or Ctrl+Q                end the run, as closing the window does\n"
+      "  Tab                              the scene bar over the picture (click or drag it to seek)\n"
+      "  I                                the overlay: retrace, time, scene, music, pointer, colours\n"
+      "  while paused: . and ,            a retrace forward, back\n"
+      "  while paused: Shift+. Shift+,    the next scene, the start of this or the last one\n"
+      "  while paused: Home               the start\n"
       "\n"
       "Closing the window ends the run with 0, or on an error message with the program's exit\n"
       "code; SIGINT and SIGTERM end it with 128 + the signal's number.\n");
@@ -126,6 +138,18 @@ int main(int argc, char** argv) {
       const char* v = value();
       if (!v || !(given.volume = parse_whole(v, 0, 100)))
         return usage_error("--volume wants a whole number 0..100");
+    } else if (!options_done && arg == "--start") {
+      const char* v = value();
+      if (!v) return usage_error("--start needs a retrace number or seconds such as 12.5s");
+      try {
+        options.start_retrace = std::max<uint64_t>(host::parse_moment(v), 1);
+      } catch (const std::invalid_argument& e) {
+        return usage_error(std::string("--start: ") + e.what());
+      }
+    } else if (!options_done && (arg == "--hashes" || arg == "--keys-out")) {
+      const char* v = value();
+      if (!v || !*v) return usage_error(arg + " needs a file");
+      (arg == "--hashes" ? options.hashes_path : options.keys_out_path) = v;
     } else if (!options_done && arg == "--capture-dir") {
       const char* v = value();
       if (!v || !*v) return usage_error("--capture-dir needs a folder");

@@ -25,6 +25,8 @@ WindowClock::~WindowClock() {
 }
 
 void WindowClock::wait_until(uint64_t tick) {
+  // Paused between two waits (at a retrace a step stopped at): the machine stops here.
+  if (paused_) shift_ += stay_paused();
   if (unpaced() && pass_unpaced(tick)) return;
   auto deadline = due(tick);
   auto wall = now();
