@@ -23,7 +23,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* zolk_web_inspect(const char* arg) {
     json = tools::inspect_json(set, tools::check_media_set(set));
   } catch (const std::exception& e) {
     std::string text;
-    for (char c : std::string(e.what())) text += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+    for (char c : std::string(e.what()))
+      text += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
     json = "{\"error\":\"" + text + "\"}\n";
   }
   return json.c_str();
