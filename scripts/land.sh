@@ -4,7 +4,7 @@
 # One landing at a time (a lock beside the repository), so main only ever moves to a tested
 # commit. Run from a worktree made with `git worktree add ../wt/NAME -b NAME main`.
 #
-#   scripts/land.sh [--web]     (--web also builds the page and runs the browser tests)
+#   scripts/land.sh [--web]     (the page is always built; --web also runs the browser tests)
 set -euo pipefail
 case "${1:-}" in
   -h|--help) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
@@ -29,8 +29,9 @@ scripts/check-format.sh   # CI's first check
 cmake --preset dev > /dev/null
 cmake --build --preset dev
 ctest --preset dev -j"$(nproc)"
+# The page compiles the host core and the program with another C++ library: always built.
+ZOLKTOOL=$PWD/build/src/zolktool scripts/web.sh --build > /dev/null
 if [ "${1:-}" = --web ]; then
-  ZOLKTOOL=$PWD/build/src/zolktool scripts/web.sh --build
   (cd tests/web && npm install --no-audit --no-fund --no-package-lock > /dev/null)
   ZOLKTOOL=$PWD/build/src/zolktool node --test tests/web/
 fi
