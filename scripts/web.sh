@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the web page into build-web/site/ and serves it on http://127.0.0.1:8080/.
 #   scripts/web.sh            build, then serve (Ctrl+C stops the server)
+#   scripts/web.sh --plain    build, then serve without the cross-origin isolation headers, as
+#                             a plain static host does (the page then runs over messages)
 #   scripts/web.sh --build    build only
 #   scripts/web.sh --help
 # Installs what is missing first: Debian's emscripten and nodejs, the native build's packages
@@ -15,9 +17,9 @@ port=${ZOLK_WEB_PORT:-8080}
 
 case "${1:-}" in
   --help|-h)
-    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
     exit 0 ;;
-  --build|"") ;;
+  --build|--plain|"") ;;
   *) echo "web.sh: unknown option '$1' (web.sh --help)" >&2; exit 64 ;;
 esac
 
@@ -69,4 +71,6 @@ rm -rf "$site/demo.tmp"
 echo "web.sh: built $out/site/"
 
 [ "${1:-}" = "--build" ] && exit 0
-exec node src/host/web/serve.mjs "$out/site" "$port"
+plain=()
+[ "${1:-}" = "--plain" ] && plain=(--plain)
+exec node src/host/web/serve.mjs "${plain[@]}" "$out/site" "$port"

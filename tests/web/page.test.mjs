@@ -1,9 +1,11 @@
 // The web page in Debian's chromium, headless, driven by playwright-core: the page's runs give
 // the same exit codes, retraces and frame hashes as `zolktool run` on the same files, in
-// virtual time and in real time with keys typed at the page.
+// virtual time and in real time with keys typed at the page, on both transports: served by
+// our server (cross-origin isolated: shared memory) and by `python3 -m http.server` (no
+// isolation headers, as any static host: messages).
 //   ZOLK_WEB_SITE  the built site (default build-web/site)
 //   ZOLKTOOL       the native zolktool (default build-web/native/src/zolktool)
-import { test, before, after } from 'node:test';
+import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync, execSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -18,16 +20,29 @@ const site = process.env.ZOLK_WEB_SITE || path.join(repo, 'build-web/site');
 const zolktool = process.env.ZOLKTOOL || path.join(repo, 'build-web/native/src/zolktool');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zolk-web-'));
 
-let server, base, context, page;
+let base, context, page;
+
+// A server for the site on a free port, until it is killed: its address.
+function serve(command, args, log = 'inherit') {
+  const server = spawn(command, args, { stdio: ['ignore', 'pipe', log] });
+  const address = new Promise((resolve, reject) => {
+    server.stdout.on('data', (d) => {
+      const m = /http:\/\/[\d.:]+\//.exec(String(d));
+      if (m) resolve(m[0].replace('0.0.0.0', '127.0.0.1'));
+    });
+    server.on('exit', (code) => reject(new Error(command + ' ended: ' + code)));
+  });
+  return { server, address };
+}
+const SERVERS = [
+  { name: 'our server', transport: 'shared memory',
+    start: () => serve(process.execPath, [path.join(repo, 'src/host/web/serve.mjs'), site, '0']) },
+  { name: 'python3 -m http.server', transport: 'messages',
+    start: () => serve('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory', site, '0'], 'ignore') },
+];
 
 before(async () => {
   assert.ok(fs.existsSync(path.join(site, 'zolk.wasm')), `no page at ${site}: run scripts/web.sh --build`);
-  server = spawn(process.execPath, [path.join(repo, 'src/host/web/serve.mjs'), site, '0'],
-                 { stdio: ['ignore', 'pipe', 'inherit'] });
-  base = await new Promise((resolve, reject) => {
-    server.stdout.on('data', (d) => { const m = /http:\/\/[\d.:]+\//.exec(String(d)); if (m) resolve(m[0]); });
-    server.on('exit', (code) => reject(new Error('the server ended: ' + code)));
-  });
   const executablePath = process.env.CHROMIUM || execSync('command -v chromium').toString().trim();
   context = await chromium.launchPersistentContext(path.join(work, 'profile'), {
     executablePath, headless: true,
@@ -40,13 +55,32 @@ before(async () => {
 
 after(async () => {
   await context?.close();
-  server?.kill();
   fs.rmSync(work, { recursive: true, force: true });
 });
 
 async function openPage() {
   await page.goto(base);
   await page.waitForFunction(() => document.getElementById('status').textContent === 'Ready.');
+}
+
+// The tests of one server: those that tell the transports apart run on each.
+function onEachServer(body) {
+  for (const s of SERVERS) {
+    describe(`${s.name} (${s.transport})`, () => {
+      let running;
+      before(async () => {
+        running = s.start();
+        base = await running.address;
+      });
+      after(() => running.server.kill());
+      test('the page names its transport', async () => {
+        await openPage();
+        assert.equal(await page.evaluate(() => window.zolk.transport), s.transport);
+        assert.equal(await page.textContent('#transport'), s.transport);
+      });
+      body(s);
+    });
+  }
 }
 
 // `zolktool run` on DIR: exit code and the hashes as it writes them.
@@ -91,6 +125,7 @@ function litPixels() {
 // played backwards.
 function unseenSet() {
   const dir = path.join(work, 'unseen');
+  if (fs.existsSync(dir)) return dir;
   execFileSync(zolktool, ['demo', dir], { stdio: 'ignore' });
   fs.rmSync(path.join(dir, 'zolkdata.PC'));
   execFileSync(zolktool, ['vars', 'write', path.join(dir, 'ZOLKVAR.DAT'), 'SB_IO=0x220', 'SB_INT=7', 'MUSIK=0']);
@@ -102,119 +137,152 @@ function unseenSet() {
   return dir;
 }
 
-test('a virtual run of the demo gives zolktool run\'s hashes for 3000 retraces', async () => {
-  await openPage();
-  const demo = path.join(work, 'demo');
-  fs.mkdirSync(demo);
-  for (const f of ['ZOLKVAR.DAT', 'zolkdata.PC']) fs.copyFileSync(path.join(site, 'demo', f), path.join(demo, f));
-  const web = await runInPage(null, { virtual: true, until: 3000 });
-  const native = nativeRun(demo, { maxRetraces: 3000 });
-  assert.equal(web.exit_code, 124);
-  assert.equal(web.retraces, 3000);
-  assert.deepEqual(web.hashes, native.hashes);
-});
-
-test('own files through zolk.run match zolktool run: exit code, retraces, every hash, with and without keys', async () => {
-  await openPage();
-  const dir = unseenSet();
-  const files = filesOf(dir);
-  for (const keys of ['', '150 key Space\n400 key Down\n420 key Enter\n']) {
-    const web = await runInPage(files, { virtual: true, keys });
-    const native = nativeRun(dir, { keys });
-    assert.equal(web.exit_code, native.exit_code, `exit code, keys ${JSON.stringify(keys)}`);
-    assert.equal(web.retraces, native.retraces);
+onEachServer(() => {
+  test('a virtual run of the demo gives zolktool run\'s hashes for 3000 retraces', async () => {
+    await openPage();
+    const demo = path.join(work, 'demo');
+    fs.mkdirSync(demo, { recursive: true });
+    for (const f of ['ZOLKVAR.DAT', 'zolkdata.PC']) fs.copyFileSync(path.join(site, 'demo', f), path.join(demo, f));
+    const web = await runInPage(null, { virtual: true, until: 3000 });
+    const native = nativeRun(demo, { maxRetraces: 3000 });
+    assert.equal(web.exit_code, 124);
+    assert.equal(web.retraces, 3000);
     assert.deepEqual(web.hashes, native.hashes);
-  }
-});
+  });
 
-test('real time: the intro within a second of the click, with sound; keys reach the title and the credits; the page keeps its own keys', async () => {
-  await openPage();
-  await page.click('#start');
-  const clicked = Date.now();
-  await page.waitForFunction(() => window.zolk.retraces > 0, null, { timeout: 1000 });
-  await page.waitForFunction(`(${litPixels})() > 1000`, null, { timeout: 1000, polling: 20 });
-  assert.ok(Date.now() - clicked < 1500);
-  const heard = await page.evaluate(() => window.zolk.audioFrames);
-  await page.waitForTimeout(1000);
-  const played = await page.evaluate(() => window.zolk.audioFrames) - heard;
-  assert.ok(played > 30000 && played < 60000, `the output took ${played} frames in a second`);
-
-  // A run of its own, keys typed at the page while it plays: the same pictures, frame for frame,
-  // as zolktool run with the keys at the retraces where the page's run first differs.
-  const done = page.evaluate(() => window.zolk.run({ until: 800 }));
-  await page.waitForFunction(() => window.zolk.retraces >= 120);
-  await page.keyboard.press('Space');
-  await page.waitForFunction(() => window.zolk.retraces >= 300);
-  // The page's own keys reach nothing: F12 saves the picture, Pause holds the run until a key
-  // (not passed on either) resumes it.
-  const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('F12')]);
-  assert.match(download.suggestedFilename(), /^zolk\d{4}\.png$/);
-  const png = fs.readFileSync(await download.path());
-  assert.deepEqual([...png.subarray(1, 4)], [...Buffer.from('PNG')]);
-  await page.keyboard.press('Pause');
-  const held = await page.evaluate(() => window.zolk.retraces);
-  await page.waitForTimeout(400);
-  assert.ok(await page.evaluate(() => window.zolk.retraces) - held <= 1, 'the run went on while paused');
-  await page.keyboard.press('x');
-  await page.waitForFunction(() => window.zolk.retraces >= 450);
-  await page.keyboard.press('Escape');
-  const web = await done;
-  assert.equal(web.retraces, 800);
-  const demo = path.join(work, 'demo-rt');
-  fs.mkdirSync(demo, { recursive: true });
-  for (const f of ['ZOLKVAR.DAT', 'zolkdata.PC']) fs.copyFileSync(path.join(site, 'demo', f), path.join(demo, f));
-  const differs = (a, b) => a.hashes.findIndex((h, i) => h !== b.hashes[i]);
-  const plain = nativeRun(demo, { maxRetraces: 800 });
-  const atSpace = differs(web, plain);
-  assert.ok(atSpace > 100, 'the key changed the pictures');
-  let match = null;
-  for (let k = atSpace - 4; k <= atSpace + 1 && !match; ++k) {
-    const titled = nativeRun(demo, { maxRetraces: 800, keys: `${k} key Space\n` });
-    const atEsc = differs(web, titled);
-    if (atEsc < atSpace) continue;
-    if (atEsc === -1) { match = titled; break; }
-    for (let j = atEsc - 4; j <= atEsc + 1 && !match; ++j) {
-      const run = nativeRun(demo, { maxRetraces: 800, keys: `${k} key Space\n${j} key Esc\n` });
-      if (differs(web, run) === -1) match = run;
+  test('own files through zolk.run match zolktool run: exit code, retraces, every hash, with and without keys', async () => {
+    await openPage();
+    const dir = unseenSet();
+    const files = filesOf(dir);
+    for (const keys of ['', '150 key Space\n400 key Down\n420 key Enter\n']) {
+      const web = await runInPage(files, { virtual: true, keys });
+      const native = nativeRun(dir, { keys });
+      assert.equal(web.exit_code, native.exit_code, `exit code, keys ${JSON.stringify(keys)}`);
+      assert.equal(web.retraces, native.retraces);
+      assert.deepEqual(web.hashes, native.hashes);
     }
-  }
-  assert.ok(match, 'no zolktool run with Space and Esc gives the page\'s pictures');
-  const title = new Set(match.hashes.slice(atSpace + 50, atSpace + 100));
-  assert.ok(!title.has(match.hashes[799]), 'Esc left the title screen');
+  });
+
+  test('real time: the intro within a second of the click, with sound; keys reach the title and the credits; the page keeps its own keys', async () => {
+    await openPage();
+    await page.click('#start');
+    const clicked = Date.now();
+    await page.waitForFunction(() => window.zolk.retraces > 0, null, { timeout: 1000 });
+    await page.waitForFunction(`(${litPixels})() > 1000`, null, { timeout: 1000, polling: 20 });
+    assert.ok(Date.now() - clicked < 1500);
+    const heard = await page.evaluate(() => window.zolk.audioFrames);
+    await page.waitForTimeout(1000);
+    const played = await page.evaluate(() => window.zolk.audioFrames) - heard;
+    assert.ok(played > 30000 && played < 60000, `the output took ${played} frames in a second`);
+
+    // A run of its own, keys typed at the page while it plays: the same pictures, frame for frame,
+    // as zolktool run with the keys at the retraces where the page's run first differs.
+    const done = page.evaluate(() => window.zolk.run({ until: 800 }));
+    await page.waitForFunction(() => window.zolk.retraces >= 120);
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => window.zolk.retraces >= 300);
+    // The page's own keys reach nothing: F12 saves the picture, Pause holds the run until a key
+    // (not passed on either) resumes it.
+    const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('F12')]);
+    assert.match(download.suggestedFilename(), /^zolk\d{4}\.png$/);
+    const png = fs.readFileSync(await download.path());
+    assert.deepEqual([...png.subarray(1, 4)], [...Buffer.from('PNG')]);
+    await page.keyboard.press('Pause');
+    const held = await page.evaluate(() => window.zolk.retraces);
+    await page.waitForTimeout(400);
+    assert.ok(await page.evaluate(() => window.zolk.retraces) - held <= 1, 'the run went on while paused');
+    await page.keyboard.press('x');
+    await page.waitForFunction(() => window.zolk.retraces >= 450);
+    await page.keyboard.press('Escape');
+    const web = await done;
+    assert.equal(web.retraces, 800);
+    const demo = path.join(work, 'demo-rt');
+    fs.mkdirSync(demo, { recursive: true });
+    for (const f of ['ZOLKVAR.DAT', 'zolkdata.PC']) fs.copyFileSync(path.join(site, 'demo', f), path.join(demo, f));
+    const differs = (a, b) => a.hashes.findIndex((h, i) => h !== b.hashes[i]);
+    const plain = nativeRun(demo, { maxRetraces: 800 });
+    const atSpace = differs(web, plain);
+    assert.ok(atSpace > 100, 'the key changed the pictures');
+    let match = null;
+    for (let k = atSpace - 4; k <= atSpace + 1 && !match; ++k) {
+      const titled = nativeRun(demo, { maxRetraces: 800, keys: `${k} key Space\n` });
+      const atEsc = differs(web, titled);
+      if (atEsc < atSpace) continue;
+      if (atEsc === -1) { match = titled; break; }
+      for (let j = atEsc - 4; j <= atEsc + 1 && !match; ++j) {
+        const run = nativeRun(demo, { maxRetraces: 800, keys: `${k} key Space\n${j} key Esc\n` });
+        if (differs(web, run) === -1) match = run;
+      }
+    }
+    assert.ok(match, 'no zolktool run with Space and Esc gives the page\'s pictures');
+    const title = new Set(match.hashes.slice(atSpace + 50, atSpace + 100));
+    assert.ok(!title.has(match.hashes[799]), 'Esc left the title screen');
+  });
 });
 
-test('a damaged set through the folder control ends with its message and exit code 3', async () => {
-  await openPage();
-  const dir = path.join(work, 'damaged');
-  execFileSync(zolktool, ['demo', dir], { stdio: 'ignore' });
-  fs.rmSync(path.join(dir, 'zolkdata.PC'));
-  fs.rmSync(path.join(dir, 'introgra/v2intro1.ani'));
-  await page.setInputFiles('#folder', dir);
-  // The message stays up until a key is pressed, as in the window.
-  await page.waitForFunction(() => window.zolk.retraces > 30);
-  await page.keyboard.press('Enter');
-  await page.waitForFunction(() => /exit code/.test(document.getElementById('status').textContent), null, { timeout: 20000 });
-  assert.equal(await page.textContent('#status'), 'The program ended with exit code 3.');
-  assert.match(await page.textContent('#text-screen'), /introgra\/v2intro1\.ani: Datei nicht gefunden/);
-  await page.screenshot({ path: path.join(work, 'damaged.png') });
-});
+describe('our server, the rest', () => {
+  let running;
+  before(async () => {
+    running = SERVERS[0].start();
+    base = await running.address;
+  });
+  after(() => running.server.kill());
 
-test('a division by zero inside the program ends with its message and exit code 10 in WebAssembly', () => {
-  const check = process.env.ZOLK_WEB_DIVIDE_CHECK || path.join(repo, 'build-web/wasm/src/zolk_web_divide_check.js');
-  const out = execFileSync(process.execPath, [check]).toString();
-  assert.equal(out, 'exit 10\nDivision durch 0 bei 0000:0000\n');
-});
+  test('a damaged set through the folder control ends with its message and exit code 3', async () => {
+    await openPage();
+    const dir = path.join(work, 'damaged');
+    execFileSync(zolktool, ['demo', dir], { stdio: 'ignore' });
+    fs.rmSync(path.join(dir, 'zolkdata.PC'));
+    fs.rmSync(path.join(dir, 'introgra/v2intro1.ani'));
+    await page.setInputFiles('#folder', dir);
+    // The message stays up until a key is pressed, as in the window.
+    await page.waitForFunction(() => window.zolk.retraces > 30);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => /exit code/.test(document.getElementById('status').textContent), null, { timeout: 20000 });
+    assert.equal(await page.textContent('#status'), 'The program ended with exit code 3.');
+    assert.match(await page.textContent('#text-screen'), /introgra\/v2intro1\.ani: Datei nicht gefunden/);
+    await page.screenshot({ path: path.join(work, 'damaged.png') });
+  });
 
-test('single files dropped on the page are played as the game directory', async () => {
-  await openPage();
-  const files = {};
-  for (const f of ['ZOLKVAR.DAT', 'zolkdata.PC']) files[f] = [...fs.readFileSync(path.join(site, 'demo', f))];
-  await page.evaluate((files) => {
-    const dropped = new DataTransfer();
-    for (const [name, bytes] of Object.entries(files)) dropped.items.add(new File([Uint8Array.from(bytes)], name));
-    document.dispatchEvent(new DragEvent('drop', { dataTransfer: dropped, bubbles: true, cancelable: true }));
-  }, files);
-  await page.waitForFunction(() => window.zolk.retraces > 70);
-  assert.equal(await page.textContent('#status'), 'Playing your files (2).');
-  assert.ok(await page.evaluate(litPixels) > 1000, 'the intro is on the screen');
+  test('every run settles, with the reason on the status line: files too large or malformed, a deep path', async () => {
+    await openPage();
+    const outcome = (options) => page.evaluate((options) => {
+      const make = { big: () => ({ 'ZOLKVAR.DAT': new Uint8Array(300 << 20) }), text: () => 'ZOLKVAR.DAT',
+                     both: () => ({ 'songs': new Uint8Array(4), 'songs/a.cmf': new Uint8Array(4) }) };
+      return window.zolk.run({ virtual: true, until: 10, files: make[options]() })
+        .then(() => 'resolved', (e) => e.message);
+    }, options);
+    assert.match(await outcome('big'), /^ZOLKVAR\.DAT is too large \(300 MB; a file may have up to 256 MB\)$/);
+    assert.match(await page.textContent('#status'), /^The run failed: ZOLKVAR\.DAT is too large/);
+    assert.match(await outcome('text'), /files must be an object/);
+    assert.match(await outcome('both'), /songs is both a file and a folder/);
+    assert.match(await page.textContent('#status'), /^The run failed: songs is both/);
+    // A file 4000 folders deep beside the demo's: the run starts as soon as without it.
+    const files = {};
+    for (const f of ['ZOLKVAR.DAT', 'zolkdata.PC']) files[f] = [...fs.readFileSync(path.join(site, 'demo', f))];
+    files['deep/'.repeat(4000) + 'f'] = [1];
+    const deep = await runInPage(files, { virtual: true, until: 100 });
+    const plain = await runInPage(null, { virtual: true, until: 100 });
+    assert.deepEqual(deep, plain);
+  });
+
+  test('a division by zero inside the program ends with its message and exit code 10 in WebAssembly', () => {
+    const check = process.env.ZOLK_WEB_DIVIDE_CHECK || path.join(repo, 'build-web/wasm/src/zolk_web_divide_check.js');
+    const out = execFileSync(process.execPath, [check]).toString();
+    assert.equal(out, 'exit 10\nDivision durch 0 bei 0000:0000\n');
+  });
+
+  test('single files dropped on the page are played as the game directory', async () => {
+    await openPage();
+    const files = {};
+    for (const f of ['ZOLKVAR.DAT', 'zolkdata.PC']) files[f] = [...fs.readFileSync(path.join(site, 'demo', f))];
+    await page.evaluate((files) => {
+      const dropped = new DataTransfer();
+      for (const [name, bytes] of Object.entries(files)) dropped.items.add(new File([Uint8Array.from(bytes)], name));
+      document.dispatchEvent(new DragEvent('drop', { dataTransfer: dropped, bubbles: true, cancelable: true }));
+    }, files);
+    await page.waitForFunction(() => window.zolk.retraces > 70);
+    assert.equal(await page.textContent('#status'), 'Playing your files (2).');
+    assert.ok(await page.evaluate(litPixels) > 1000, 'the intro is on the screen');
+  });
 });

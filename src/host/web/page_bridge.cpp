@@ -8,7 +8,10 @@ EM_JS(void, js_frame, (const void* rgba, int width, int height),
 EM_JS(int, js_wants_picture, (), { return Module.page.wantsPicture() ? 1 : 0; });
 EM_JS(void, js_audio, (const void* samples, int frames),
       { Module.page.audio(HEAP16.subarray(samples >> 1, (samples >> 1) + frames * 2)); });
-EM_JS(double, js_wait, (double due_ms), { return Module.page.wait(due_ms); });
+EM_JS(double, js_now, (), { return Module.page.now(); });
+// 1 when the page slept here (shared memory); 0 when the sleep has to be asynchronous.
+EM_JS(int, js_sleep, (double until_ms), { return Module.page.sleep(until_ms) ? 1 : 0; });
+EM_ASYNC_JS(void, js_sleep_async, (double until_ms), { await Module.page.sleepAsync(until_ms); });
 EM_JS(int, js_next_input, (void* event),
       { return Module.page.nextInput(HEAP32.subarray(event >> 2, (event >> 2) + 8)); });
 EM_JS(void, js_retraces, (double retraces), { Module.page.retraces(retraces); });
@@ -25,7 +28,10 @@ bool page_wants_picture() { return js_wants_picture() != 0; }
 void page_audio(const int16_t* interleaved, size_t frames) {
   js_audio(interleaved, static_cast<int>(frames));
 }
-double page_wait(double due_ms) { return js_wait(due_ms); }
+double page_now() { return js_now(); }
+void page_sleep_until(double ms) {
+  if (!js_sleep(ms)) js_sleep_async(ms);
+}
 bool page_next_input(PageInput& event) { return js_next_input(&event) != 0; }
 void page_retraces(uint64_t retraces) { js_retraces(static_cast<double>(retraces)); }
 void page_result(int exit_code, uint64_t retraces, const std::string& hashes, const std::string& text) {

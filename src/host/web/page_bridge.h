@@ -1,5 +1,5 @@
-// The run's side of the page: the worker's script (site/worker.js) answers these calls with the
-// page's shared buffers and messages.
+// The run's side of the page: the worker's script (site/worker.js) answers these calls over
+// the transport the page chose, shared memory or messages.
 #pragma once
 
 #include <cstddef>
@@ -14,9 +14,11 @@ void page_frame(const uint32_t* rgba, int width, int height);
 bool page_wants_picture();
 // Sound for the audio worklet: interleaved stereo 16-bit.
 void page_audio(const int16_t* interleaved, size_t frames);
-// Blocks until the page lets the run's time reach `due_ms` (milliseconds since the run began,
-// pauses left out), input arrives, or a short while passed; returns the time the page allows.
-double page_wait(double due_ms);
+// The run's time on the worker's clock: milliseconds since the run began, pauses left out.
+double page_now();
+// Sleeps until the run's time reaches `ms`, or less when input comes or the page pauses or
+// resumes. Over messages the worker's stack is unwound meanwhile, so its messages get through.
+void page_sleep_until(double ms);
 
 // One event from the page's input: a key (a named key in `name` as key scripts name them, or
 // the character typed in `a`), the mouse at a fraction (a, b) / kMouseScale of the picture, or

@@ -1,6 +1,7 @@
-// Real-time pacing in the browser: the page's frame loop (requestAnimationFrame) lets the run's
-// time go up to the present, and the machine, in its worker, runs up to there and waits for
-// the next step, taking the page's input meanwhile. Pauses are the page's: it holds the time.
+// Real-time pacing in the browser on the worker's own clock (the run's time, pauses left out,
+// see page_bridge.h). The machine runs up to the end of the present retrace slot, then sleeps
+// until the slot of its next event: the worker wakes at most once a retrace, at once for input
+// or a pause, and never while paused.
 #pragma once
 
 #include <cstdint>
@@ -12,13 +13,14 @@ namespace host::web {
 
 class WebPacer final : public pc::Pacer {
  public:
-  // A machine this far behind the page's time (a stalled tab) lets the lost time go.
+  // A machine this far behind the run's time (a stalled tab) lets the lost time go.
   static constexpr double kMaxLagMs = 100;
 
   explicit WebPacer(std::function<void()> take_input) : take_input_(std::move(take_input)) {}
   void wait_until(uint64_t tick) override;
 
-  // How far behind the page's time the machine was at its last wait.
+  // How far behind the run's time the machine was at its last wait (negative: ahead, by at
+  // most a retrace).
   double lag_ms() const { return lag_ms_; }
 
  private:

@@ -1,6 +1,6 @@
-// The page: runs the program in a worker (worker.js) paced by the frame loop here, draws its
-// pictures, plays its sound through an audio worklet, passes keys and mouse on, and reads the
-// player's own files. window.zolk is the interface outside checks stand on.
+// The page: runs the program in a worker (worker.js, over transport.js), draws its pictures,
+// plays its sound (audio.js), passes keys and mouse on, and reads the player's own files.
+// window.zolk is the interface outside checks stand on.
 'use strict';
 (() => {
   const S = ZolkShared;
@@ -8,80 +8,104 @@
   const canvas = $('canvas'), screen = $('screen'), status = $('status');
   const context2d = canvas.getContext('2d');
 
-  if (!self.crossOriginIsolated) {
-    status.textContent = 'This page needs to be served with cross-origin isolation ' +
-      '(Cross-Origin-Opener-Policy: same-origin, Cross-Origin-Embedder-Policy: require-corp); ' +
-      'scripts/web.sh serves it so.';
-  }
+  const transportLabel = $('transport');
+  transportLabel.textContent = ZolkTransport.name;
+  transportLabel.title = ZolkTransport.name === 'shared memory'
+    ? 'The page is cross-origin isolated: the run shares memory with it.'
+    : 'The page is not cross-origin isolated: the run and the page talk by messages.';
 
-  const wasm = WebAssembly.compileStreaming(fetch('zolk.wasm'));
+  const fromDisk = location.protocol === 'file:';
+  // Some hosts send the module with another type than application/wasm, which streaming
+  // compilation refuses: then it is compiled from its bytes.
+  const wasm = WebAssembly.compileStreaming(fetch('zolk.wasm')).catch(
+    () => fetch('zolk.wasm').then((r) => r.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes)));
   const DEMO_FILES = ['ZOLKVAR.DAT', 'zolkdata.PC'];
   const demo = Promise.all(DEMO_FILES.map(async (name) => {
     const response = await fetch('demo/' + name);
     if (!response.ok) throw new Error('demo/' + name + ': ' + response.status);
     return [name, new Uint8Array(await response.arrayBuffer())];
   })).then(Object.fromEntries);
-  Promise.all([wasm, demo]).then(() => { if (!run) status.textContent = 'Ready.'; },
-                                 (e) => { status.textContent = 'Cannot load the page: ' + e; });
+  Promise.all([wasm, demo]).then(() => { if (!run) status.textContent = 'Ready.'; }, (e) => {
+    status.textContent = fromDisk
+      ? 'Opened from disk, this page cannot load its parts: open zolk.html instead, the page in one file.'
+      : 'Cannot load the page: ' + e.message;
+  });
 
-  // Sound: one ring for every run, played from the first start click on.
-  const audioRing = new SharedArrayBuffer(S.AUDIO_HEADER * 4 + S.AUDIO_FRAMES * 8);
-  const audioHead = new Int32Array(audioRing, 0, S.AUDIO_HEADER);
-  let audio = null;
-  function startAudio() {
-    if (audio) return;
-    const context = new AudioContext({ sampleRate: 44100, latencyHint: 'interactive' });
-    audio = { context };
-    context.audioWorklet.addModule('audio-worklet.js').then(() => {
-      const node = new AudioWorkletNode(context, 'zolk-output', {
-        numberOfInputs: 0, outputChannelCount: [2], processorOptions: { ring: audioRing, layout: S } });
-      node.connect(context.destination);
-      context.resume();
-    }, (e) => console.warn('zolk: no sound:', e));
-  }
+  const audio = ZolkAudio;
 
   // The current run.
   let run = null;
-  let paused = false, pausedAt = 0;
+  let paused = false;
   let picture = null;  // the latest picture from the run, not yet drawn
   let lastFiles = null, ownFiles = false;
 
+  // What the page hands a run at most: the worker keeps every file in its memory, beside the
+  // copy that reaches it.
+  const MAX_FILE_BYTES = 256 << 20, MAX_SET_BYTES = 512 << 20;
+  function checkFiles(files) {
+    if (!files || typeof files !== 'object') throw new Error('files must be an object of paths and bytes');
+    let total = 0;
+    for (const [name, bytes] of Object.entries(files)) {
+      if (!(bytes instanceof Uint8Array)) throw new Error(name + ': not a Uint8Array');
+      if (bytes.length > MAX_FILE_BYTES) {
+        throw new Error(name + ' is too large (' + Math.round(bytes.length / 1048576) + ' MB; a file may have up to ' +
+                        (MAX_FILE_BYTES >> 20) + ' MB)');
+      }
+      total += bytes.length;
+    }
+    if (total > MAX_SET_BYTES) {
+      throw new Error('the files are too large together (' + Math.round(total / 1048576) + ' MB; up to ' +
+                      (MAX_SET_BYTES >> 20) + ' MB)');
+    }
+  }
+
+  // Starts a run; the promise settles on every outcome: the run's result, or an error whose
+  // message is also on the status line.
   function startRun(options) {
     stopRun('a new run started');
-    const control = new SharedArrayBuffer(S.CTL_SLOTS * 4);
-    const input = new SharedArrayBuffer(S.INPUT_EVENTS * S.INPUT_WORDS * 4);
-    const worker = new Worker('worker.js');
-    const r = { worker, virtual: !!options.virtual, ctl: new Int32Array(control),
-                events: new Int32Array(input), eventBytes: new Uint8Array(input),
-                startedAt: performance.now(), pausedTotal: 0, done: false };
-    Atomics.store(r.ctl, S.CTL_DRAWN, 1);
+    const worker = new Worker(self.zolkWorkerUrl || 'worker.js');
+    const r = { worker, virtual: !!options.virtual, transport: ZolkTransport.open(worker, audio), done: false };
     run = r;
     setPaused(false);
     const result = new Promise((resolve, reject) => { r.resolve = resolve; r.reject = reject; });
     worker.onmessage = ({ data }) => {
-      if (run !== r) return;
-      if (data.type === 'frame') picture = data;
+      if (run !== r || r.transport.onMessage(data)) return;
+      if (data.type === 'frame') showPicture(data);
       else if (data.type === 'log') console.log('zolk:', data.text);
       else if (data.type === 'result') finish(r, data);
       else if (data.type === 'error') fail(r, new Error(data.message));
     };
-    worker.onerror = (e) => fail(r, new Error(e.message || 'the run failed'));
-    wasm.then((module) => worker.postMessage({
-      module, files: options.files, control, input, audio: audioRing,
-      options: { virtual: r.virtual, until: options.until || 0, keys: options.keys || '',
-                 arg: options.arg || '', rate: audio ? audio.context.sampleRate : 44100 } }),
-      (e) => fail(r, e));
+    worker.onerror = (e) => { e.preventDefault(); fail(r, new Error(e.message || 'the run\'s worker failed to start')); };
+    worker.onmessageerror = () => fail(r, new Error('a message from the run could not be read'));
     status.textContent = r.virtual ? 'Running in virtual time…' : options.label || 'Playing.';
     $('pause').hidden = r.virtual;
     $('text-screen').textContent = '';
     $('again').hidden = true;
+    try {
+      checkFiles(options.files);
+    } catch (e) {
+      fail(r, e);
+      return result;
+    }
+    wasm.then((module) => {
+      if (r.done) return;
+      try {
+        worker.postMessage({ ...r.transport.start, type: 'start', module, files: options.files,
+                             options: { virtual: r.virtual, until: options.until || 0, keys: options.keys || '',
+                                        arg: options.arg || '', rate: audio.rate } }, r.transport.transfer);
+      } catch (e) {
+        fail(r, new Error('cannot hand the files to the run: ' + e.message));
+      }
+    }, (e) => fail(r, e));
     return result;
   }
+  audio.onStart(() => { if (run && !run.done) run.transport.audioStarted(); });
 
   function finish(r, data) {
     r.done = true;
     $('pause').hidden = true;
     r.worker.terminate();
+    r.transport.retraces = data.retraces;
     status.textContent = 'The program ended with exit code ' + data.exit_code + '.';
     $('text-screen').textContent = data.text.trimEnd();
     $('again').hidden = false;
@@ -102,58 +126,46 @@
     if (run && !run.done) fail(run, new Error(why));
   }
 
-  // The frame loop: lets the run's time reach the present and draws the latest picture.
-  function frame(now) {
-    if (run && !run.done && !run.virtual && !paused) {
-      Atomics.store(run.ctl, S.CTL_LIMIT_MS, Math.floor(now - run.startedAt - run.pausedTotal));
-      wake(run);
+  // Pictures are drawn at the display's next frame after they arrive; no frame callback runs
+  // while none is waiting.
+  let frameRequested = false;
+  function showPicture(data) {
+    picture = data;
+    if (!frameRequested) {
+      frameRequested = true;
+      requestAnimationFrame(draw);
     }
-    if (picture) {
-      if (canvas.width !== picture.width || canvas.height !== picture.height) {
-        canvas.width = picture.width;
-        canvas.height = picture.height;
-      }
-      context2d.putImageData(new ImageData(new Uint8ClampedArray(picture.data), picture.width, picture.height), 0, 0);
-      picture = null;
-      if (run) Atomics.store(run.ctl, S.CTL_DRAWN, 1);
-      if (run && !run.drawn) {
-        run.drawn = true;
-        performance.mark('zolk-first-picture');  // for measuring: the run's first picture is up
-      }
-    }
-    requestAnimationFrame(frame);
   }
-  requestAnimationFrame(frame);
-
-  function wake(r) {
-    Atomics.add(r.ctl, S.CTL_GEN, 1);
-    Atomics.notify(r.ctl, S.CTL_GEN);
+  function draw() {
+    frameRequested = false;
+    if (!picture) return;
+    if (canvas.width !== picture.width || canvas.height !== picture.height) {
+      canvas.width = picture.width;
+      canvas.height = picture.height;
+    }
+    context2d.putImageData(new ImageData(new Uint8ClampedArray(picture.data), picture.width, picture.height), 0, 0);
+    picture = null;
+    if (run && !run.done) run.transport.drawn();
+    if (run && !run.drawn) {
+      run.drawn = true;
+      performance.mark('zolk-first-picture');  // for measuring: the run's first picture is up
+    }
   }
 
   function setPaused(on) {
     if (on === paused) return;
     paused = on;
-    if (on) pausedAt = performance.now();
-    else if (run) run.pausedTotal += performance.now() - pausedAt;
+    if (run && !run.done) run.transport.pause(on);
     $('pause').textContent = on ? 'Resume' : 'Pause';
     if (run && !run.done) status.textContent = on ? 'Paused: press a key to go on.' : 'Playing.';
   }
 
-  // Input into the run's ring: keys by their key-script names or as the character typed, the
-  // mouse as a fraction of the picture, the buttons as the mouse driver's mask.
+  // Input for the run: keys by their key-script names or as the character typed, the mouse as a
+  // fraction of the picture, the buttons as the mouse driver's mask.
   function send(kind, a, b, name) {
     const r = run;
     if (!r || r.done || r.virtual || paused) return;
-    const write = Atomics.load(r.ctl, S.CTL_IN_WRITE);
-    if (write - Atomics.load(r.ctl, S.CTL_IN_READ) >= S.INPUT_EVENTS) return;  // a full ring drops it
-    const at = (write % S.INPUT_EVENTS) * S.INPUT_WORDS;
-    r.events.fill(0, at, at + S.INPUT_WORDS);
-    r.events[at] = kind;
-    r.events[at + 1] = a;
-    r.events[at + 2] = b;
-    for (let i = 0; i < name.length && i < 19; ++i) r.eventBytes[at * 4 + 12 + i] = name.charCodeAt(i);
-    Atomics.store(r.ctl, S.CTL_IN_WRITE, write + 1);
-    wake(r);
+    r.transport.input(S.inputEvent(kind, a, b, name));
   }
 
   const NAMED_KEYS = { Enter: 'Enter', NumpadEnter: 'Enter', Escape: 'Esc', ArrowUp: 'Up',
@@ -166,7 +178,7 @@
     if (started) return;
     started = true;
     $('start').hidden = true;
-    startAudio();
+    audio.start();
     screen.focus();
     demo.then((files) => playFiles(files, false));
   }
@@ -254,7 +266,7 @@
     if (!pairs.length) { status.textContent = 'No files there.'; return; }
     started = true;
     $('start').hidden = true;
-    startAudio();
+    audio.start();
     readAll(pairs).then((files) => playFiles(files, true),
                         (e) => { status.textContent = 'Cannot read the files: ' + e.message; });
   }
@@ -312,10 +324,12 @@
     run(options = {}) {
       $('start').hidden = true;
       started = true;
-      return demo.then((files) => startRun({ ...options, files: options.files || files,
-                                             label: options.files ? 'Playing the given files.' : 'Playing the demo.' }));
+      const given = options && options.files;
+      return (given ? Promise.resolve(given) : demo).then((files) => startRun({
+        ...options, files, label: given ? 'Playing the given files.' : 'Playing the demo.' }));
     },
-    get retraces() { return run ? Atomics.load(run.ctl, S.CTL_RETRACES) : 0; },
-    get audioFrames() { return Atomics.load(audioHead, S.AUDIO_PLAYED); },
+    get retraces() { return run ? run.transport.retraces : 0; },
+    get audioFrames() { return audio.playedFrames; },
+    get transport() { return ZolkTransport.name; },
   };
 })();

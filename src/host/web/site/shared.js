@@ -1,9 +1,10 @@
-// Layouts shared by the page (main.js), the run's worker (worker.js) and the audio worklet.
+// Layouts shared by the page, the run's worker (worker.js) and the audio worklet: the arrays
+// of the shared-memory transport, the input events and the sound's chunks of both.
 'use strict';
 var ZolkShared = {
   // The control array (Int32Array over a SharedArrayBuffer).
-  CTL_GEN: 0,        // bumped by the page whenever the time limit or the input changed
-  CTL_LIMIT_MS: 1,   // the run's time the page allows, ms since the run began, pauses left out
+  CTL_GEN: 0,        // bumped by the page whenever the input or the pause changed
+  CTL_PAUSED: 1,     // 1 while the page holds the run
   CTL_RETRACES: 2,   // retraces so far, written by the run
   CTL_IN_WRITE: 3,   // input events written by the page
   CTL_IN_READ: 4,    // input events taken by the run
@@ -20,5 +21,19 @@ var ZolkShared = {
   AUDIO_PLAYED: 2,    // frames the output has played
   AUDIO_HEADER: 4,
   AUDIO_FRAMES: 32768,
+  // Over messages the worker sends the sound in chunks of at least this many frames (46 ms), and
+  // the worklet says how far it played every AUDIO_REPORT frames.
+  AUDIO_CHUNK: 2048,
+  AUDIO_REPORT: 4096,
+};
+// One input event as the run reads it: kind, a, b and a name of up to 19 ASCII bytes.
+ZolkShared.inputEvent = function (kind, a, b, name) {
+  const event = new Int32Array(ZolkShared.INPUT_WORDS);
+  event[0] = kind;
+  event[1] = a;
+  event[2] = b;
+  const bytes = new Uint8Array(event.buffer);
+  for (let i = 0; i < name.length && i < 19; ++i) bytes[12 + i] = name.charCodeAt(i);
+  return event;
 };
 if (typeof module !== 'undefined') module.exports = ZolkShared;

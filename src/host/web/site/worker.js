@@ -1,23 +1,49 @@
 // One run of the program: loads zolk.js with the module the page compiled, writes the files
-// under /game, runs, and answers the run's calls (page_bridge.cpp) through the shared arrays.
+// under /game, runs, and answers the run's calls (page_bridge.cpp) over the transport the page
+// chose: shared memory (the page's arrays, Atomics.wait) or messages (the run's stack unwound
+// while it sleeps, so the page's messages get through).
 'use strict';
 importScripts('shared.js', 'zolk.js');
 const S = ZolkShared;
 
-onmessage = (message) => {
-  const { module, files, options, control, input, audio } = message.data;
-  const ctl = new Int32Array(control);
-  const events = new Int32Array(input);
-  const audioHead = new Int32Array(audio, 0, S.AUDIO_HEADER);
-  const audioData = new Float32Array(audio, S.AUDIO_HEADER * 4);
-
-  const page = {
-    wantsPicture() { return Atomics.load(ctl, S.CTL_DRAWN) === 1; },
-    frame(rgba, width, height) {
-      Atomics.store(ctl, S.CTL_DRAWN, 0);
-      const data = rgba.slice();
-      postMessage({ type: 'frame', width, height, data: data.buffer }, [data.buffer]);
+// The run's time: milliseconds since the run began, pauses left out.
+function runClock() {
+  const startedAt = performance.now();
+  let pausedAt = null, pausedTotal = 0;
+  return {
+    get paused() { return pausedAt !== null; },
+    setPaused(on) {
+      if (on && pausedAt === null) pausedAt = performance.now();
+      else if (!on && pausedAt !== null) { pausedTotal += performance.now() - pausedAt; pausedAt = null; }
     },
+    now() { return (pausedAt === null ? performance.now() : pausedAt) - startedAt - pausedTotal; },
+  };
+}
+
+// The retrace count for the page: stored at once over shared memory, sent at most four times a
+// second over messages (and whenever the run sleeps paused or ends).
+function sharedTransport(start) {
+  const ctl = new Int32Array(start.control);
+  const events = new Int32Array(start.input);
+  const audioHead = new Int32Array(start.audio, 0, S.AUDIO_HEADER);
+  const audioData = new Float32Array(start.audio, S.AUDIO_HEADER * 4);
+  const clock = runClock();
+  const inputWaiting = () => Atomics.load(ctl, S.CTL_IN_WRITE) !== Atomics.load(ctl, S.CTL_IN_READ);
+  return {
+    now() {
+      clock.setPaused(Atomics.load(ctl, S.CTL_PAUSED) === 1);
+      return clock.now();
+    },
+    sleep(until) {
+      const gen = Atomics.load(ctl, S.CTL_GEN);
+      if (inputWaiting()) return true;
+      const ms = clock.paused ? 1000 : until - this.now();
+      if (ms > 0) Atomics.wait(ctl, S.CTL_GEN, gen, ms);
+      return true;
+    },
+    sleepAsync() {},
+    wantsPicture() { return Atomics.load(ctl, S.CTL_DRAWN) === 1; },
+    pictureSent() { Atomics.store(ctl, S.CTL_DRAWN, 0); },
     audio(samples) {
       const frames = samples.length / 2;
       const write = Atomics.load(audioHead, S.AUDIO_WRITE);
@@ -30,13 +56,6 @@ onmessage = (message) => {
       }
       Atomics.store(audioHead, S.AUDIO_WRITE, write + frames);
     },
-    wait(due) {
-      const gen = Atomics.load(ctl, S.CTL_GEN);
-      const limit = Atomics.load(ctl, S.CTL_LIMIT_MS);
-      if (limit >= due || Atomics.load(ctl, S.CTL_IN_WRITE) !== Atomics.load(ctl, S.CTL_IN_READ)) return limit;
-      Atomics.wait(ctl, S.CTL_GEN, gen, 50);
-      return Atomics.load(ctl, S.CTL_LIMIT_MS);
-    },
     nextInput(out) {
       const read = Atomics.load(ctl, S.CTL_IN_READ);
       if (read === Atomics.load(ctl, S.CTL_IN_WRITE)) return 0;
@@ -46,6 +65,131 @@ onmessage = (message) => {
       return 1;
     },
     retraces(n) { Atomics.store(ctl, S.CTL_RETRACES, n); },
+    onMessage() {},
+  };
+}
+
+function messageTransport(start) {
+  const clock = runClock();
+  const input = [];
+  let drawn = true, wake = null, retraces = 0, retracesSentAt = 0;
+  // Sound: gathered into chunks, sent to the worklet's port while it keeps up.
+  let audioPort = null, chunk = null, chunkFrames = 0, sentFrames = 0, playedFrames = 0;
+  function attachAudio(port) {
+    audioPort = port;
+    sentFrames = playedFrames = 0;
+    port.onmessage = ({ data }) => { playedFrames = data.read; };
+  }
+  if (start.audioPort) attachAudio(start.audioPort);
+  function sendRetraces() {
+    retracesSentAt = performance.now();
+    postMessage({ type: 'retraces', retraces });
+  }
+  function wakeUp() {
+    if (wake) { const w = wake; wake = null; w(); }
+  }
+  return {
+    now() { return clock.now(); },
+    sleep() { return false; },
+    sleepAsync(until) {
+      if (clock.paused) sendRetraces();
+      return new Promise((resolve) => {
+        if (input.length) { resolve(); return; }
+        const timer = clock.paused ? 0 : setTimeout(wakeUp, until - clock.now());
+        wake = () => { clearTimeout(timer); resolve(); };
+      });
+    },
+    wantsPicture() { return drawn; },
+    pictureSent() { drawn = false; },
+    audio(samples) {
+      if (!audioPort) return;
+      const frames = samples.length / 2;
+      if (!chunk) { chunk = new Float32Array(Math.max(S.AUDIO_CHUNK, frames) * 2); chunkFrames = 0; }
+      if ((chunkFrames + frames) * 2 > chunk.length) {
+        const bigger = new Float32Array((chunkFrames + frames) * 2);
+        bigger.set(chunk.subarray(0, chunkFrames * 2));
+        chunk = bigger;
+      }
+      for (let i = 0; i < frames * 2; ++i) chunk[chunkFrames * 2 + i] = samples[i] / 32768;
+      chunkFrames += frames;
+      if (chunkFrames < S.AUDIO_CHUNK) return;
+      if (sentFrames - playedFrames + chunkFrames <= S.AUDIO_FRAMES) {  // else the output is not taking it
+        const out = chunk.buffer.byteLength === chunkFrames * 8 ? chunk : chunk.slice(0, chunkFrames * 2);
+        audioPort.postMessage(out, [out.buffer]);
+        sentFrames += chunkFrames;
+      }
+      chunk = null;
+    },
+    nextInput(out) {
+      if (!input.length) return 0;
+      out.set(input.shift());
+      return 1;
+    },
+    retraces(n) {
+      retraces = n;
+      if (performance.now() - retracesSentAt >= 250) sendRetraces();
+    },
+    onMessage(data) {
+      if (data.type === 'input') input.push(data.event);
+      else if (data.type === 'pause') clock.setPaused(data.on);
+      else if (data.type === 'drawn') { drawn = true; return; }
+      else if (data.type === 'audio') { attachAudio(data.port); return; }
+      wakeUp();
+    },
+  };
+}
+
+// The files under /game. Each folder is made from its parent's node, once (making each prefix
+// by its path would look the path up from the root again for every folder: quadratic in depth).
+function writeFiles(FS, files) {
+  const folders = new Map([['', FS.mkdir('/game')]]);
+  // The folder of `path`, made as needed from the deepest one made before.
+  const folder = (path) => {
+    let at = path.length;
+    while (at > 0 && !folders.has(path.slice(0, at))) at = Math.max(path.lastIndexOf('/', at - 1), 0);
+    let node = folders.get(path.slice(0, at));
+    while (at < path.length) {
+      let next = path.indexOf('/', at + 1);
+      if (next < 0) next = path.length;
+      const name = path.slice(at === 0 ? 0 : at + 1, next);
+      try {
+        node = FS.lookupNode(node, name);
+      } catch {
+        node = node.node_ops.mknod(node, name, 0o40777, 0);
+      }
+      if (!FS.isDir(node.mode)) throw new Error(path.slice(0, next) + ' is both a file and a folder');
+      folders.set(path.slice(0, next), node);
+      at = next;
+    }
+    return node;
+  };
+  for (const [path, bytes] of Object.entries(files)) {
+    const cut = path.lastIndexOf('/');
+    if (cut > 0) folder(path.slice(0, cut));
+    if (folders.has(path)) throw new Error(path + ' is both a file and a folder');
+    FS.writeFile('/game/' + path, bytes);
+  }
+}
+
+let transport = null;
+onmessage = ({ data }) => {
+  if (data.type !== 'start') { if (transport) transport.onMessage(data); return; }
+  if (transport) return;
+  const { module, files, options } = data;
+  transport = data.transport === 'shared memory' ? sharedTransport(data) : messageTransport(data);
+  const page = {
+    now: () => transport.now(),
+    sleep: (until) => transport.sleep(until),
+    sleepAsync: (until) => transport.sleepAsync(until),
+    wantsPicture: () => transport.wantsPicture(),
+    frame(rgba, width, height) {
+      transport.pictureSent();
+      const pixels = rgba.slice();
+      postMessage({ type: 'frame', width, height, data: pixels.buffer }, [pixels.buffer]);
+    },
+    audio: (samples) => transport.audio(samples),
+    nextInput: (out) => transport.nextInput(out),
+    retraces: (n) => transport.retraces(n),
     result(exitCode, retraces, hashes, text) {
       const list = hashes.split('\n');
       list.pop();
@@ -53,29 +197,24 @@ onmessage = (message) => {
     },
     error(text) { postMessage({ type: 'error', message: text }); },
   };
-
+  const failed = (e) => postMessage({ type: 'error', message: String(e && e.message || e) });
   createZolk({
     page,
     noInitialRun: true,
     instantiateWasm(imports, receive) {
-      WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module));
+      WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module), failed);
       return {};
     },
     print: (text) => postMessage({ type: 'log', text }),
     printErr: (text) => postMessage({ type: 'log', text }),
-  }).then((Module) => {
+  }).then(async (Module) => {
     try {
-      Module.FS.mkdir('/game');
-      for (const [path, bytes] of Object.entries(files)) {
-        const at = '/game/' + path;
-        Module.FS.mkdirTree(at.slice(0, at.lastIndexOf('/')));
-        Module.FS.writeFile(at, bytes);
-      }
-      Module.ccall('zolk_web_run', 'number', ['number', 'number', 'string', 'string', 'number'],
-                   [options.virtual ? 1 : 0, options.until || 0, options.keys || '', options.arg || '',
-                    options.rate || 44100]);
+      writeFiles(Module.FS, files);
+      await Module.ccall('zolk_web_run', 'number', ['number', 'number', 'string', 'string', 'number'],
+                         [options.virtual ? 1 : 0, options.until || 0, options.keys || '', options.arg || '',
+                          options.rate || 44100], { async: true });
     } catch (e) {
-      postMessage({ type: 'error', message: String(e && e.message || e) });
+      failed(e);
     }
-  });
+  }, failed);
 };
