@@ -1,15 +1,19 @@
 // Unpacking and building again gives back the same file: the demo's every image, animation,
 // picture and speech file, and a set made from the example's PNGs and WAV. (A sheet whose
 // images draw colour 0 comes back with the same drawing; undrawn and colour-0 pixels look
-// alike once unpacked onto colour 0.)
+// alike once unpacked onto colour 0.) A song exported and built again plays the same notes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 
 #include "media/demo_media.h"
+#include "pc/cmf_track.h"
+#include "pc/memory.h"
 #include "support/command.h"
 #include "support/fixture.h"
 
@@ -96,6 +100,56 @@ TEST(RoundTripMade, FromPngsAndAWav) {
   for (const char* name : {"v2intro1.ani", "v2intro6.ani", "intropic.pic", "introlbs.gra", "intro.voc"}) {
     const fs::path again = round_trip(made / name, dir.path());
     EXPECT_EQ(bytes_of(again), bytes_of(made / name)) << name;
+  }
+}
+
+// A song's notes as the driver plays them: start tick, key, velocity and the instrument record
+// it sounds with, in order (the voice each lands on is the builder's choice).
+std::vector<std::tuple<uint64_t, int, int, std::vector<uint8_t>>> notes_of(const std::vector<uint8_t>& cmf) {
+  pc::Memory m;
+  for (size_t i = 0; i < cmf.size(); ++i) m.write8(static_cast<uint32_t>(i), cmf[i]);
+  const auto h = pc::CmfHeader::parse(m, 0, static_cast<uint16_t>(cmf.size()));
+  EXPECT_TRUE(h);
+  std::vector<std::tuple<uint64_t, int, int, std::vector<uint8_t>>> out;
+  if (!h) return out;
+  pc::MidiTrackReader track(&m, h->music_offset, static_cast<uint32_t>(cmf.size()));
+  std::array<int, 16> program{};
+  uint64_t tick = 0;
+  uint32_t delta = 0;
+  pc::MidiEvent e;
+  while (track.read_delta(delta) && track.read_event(e) && !e.end_of_track()) {
+    tick += delta;
+    const int ch = e.status & 0x0F;
+    if ((e.status & 0xF0) == 0xC0) program[static_cast<size_t>(ch)] = e.data1;
+    if ((e.status & 0xF0) == 0x90 && e.data2) {
+      const size_t at = h->instrument_offset + 16u * static_cast<size_t>(program[static_cast<size_t>(ch)]);
+      out.emplace_back(tick, e.data1, e.data2,
+                       std::vector<uint8_t>(cmf.begin() + static_cast<long>(at),
+                                            cmf.begin() + static_cast<long>(at + 16)));
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// song export, then song build with the line it prints: the same notes at the same ticks with
+// the same instruments (the file itself differs: the builder lays the voices out anew).
+TEST(RoundTripSong, ExportThenBuildGivesTheSameNotes) {
+  testing_support::TempDir dir;
+  media::write_demo_media(dir.path() / "game");
+  tool("song build " + (fs::path(ZOLK_SOURCE_DIR) / "docs/example/tune.mid").string() + " " +
+       (dir.path() / "tune.cmf").string());
+  for (const fs::path& song : {dir.path() / "game/songs/v2intro.cmf", dir.path() / "tune.cmf"}) {
+    const std::vector<uint8_t> original = bytes_of(song);
+    const uint16_t clock = static_cast<uint16_t>(original[0x0C] | original[0x0D] << 8);
+    const fs::path mid = dir.path() / "song.mid", bank = dir.path() / "song.ibk",
+                   again = dir.path() / "again.cmf";
+    tool("song export " + song.string() + " " + mid.string() + " --bank " + bank.string());
+    tool("song build " + mid.string() + " " + again.string() + " --bank " + bank.string() + " --clock " +
+         std::to_string(clock));
+    const auto want = notes_of(original), got = notes_of(bytes_of(again));
+    EXPECT_GT(want.size(), 10u) << song;
+    EXPECT_TRUE(want == got) << song << ": " << want.size() << " notes, " << got.size() << " back";
   }
 }
 
