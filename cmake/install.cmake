@@ -3,7 +3,8 @@
 #   share/man/man6/zolk.6.gz, share/man/man1/zolktool.1.gz
 #   share/applications/zolk.desktop, share/icons/hicolor/NxN/apps/zolk.png (zolktool icon)
 #   share/zolk/demo/ (zolktool demo: the pack and ZOLKVAR.DAT),
-#   share/doc/zolk/README.md, LICENSE and copyright (Debian's machine-readable form)
+#   share/doc/zolk/README.md, LICENSE and copyright (Debian's machine-readable form), and
+#   share/doc/zolk/docs/: the authoring guide and the README's pictures, which it links
 include(GNUInstallDirs)
 
 install(TARGETS zolktool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -23,6 +24,8 @@ endforeach()
 install(FILES ${CMAKE_BINARY_DIR}/dist/zolk.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${CMAKE_BINARY_DIR}/dist/zolktool.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md LICENSE dist/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES docs/authoring.md docs/intro.png docs/sunrise.png docs/title.png docs/credits.png
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 # The icon and the demo set are made by zolktool at build time.
 set(zolk_icon_dir ${CMAKE_BINARY_DIR}/dist/icons)

@@ -28,7 +28,7 @@ programs=(
   # the file-system tests: a small tmpfs, a file swapped under a running program, nobody
   mount umount python3 setpriv mkfifo timeout
   # the shell's tools the test scripts use
-  bash sh awk sed grep cmp od sha256sum stat realpath readlink mktemp cat cp ln ls mkdir rm
+  bash sh awk sed grep cmp od sha256sum stat realpath readlink mktemp cat cp mv ln ls mkdir rm
   head tail cut tr sort uniq wc seq sleep env id basename dirname find xargs test tar
   # the page's tests (scripts/ci-web.sh)
   node npm chromium

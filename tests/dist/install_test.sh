@@ -15,7 +15,7 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
 
 for f in bin/zolk bin/zolktool share/man/man6/zolk.6.gz share/man/man1/zolktool.1.gz \
-         share/applications/zolk.desktop share/doc/zolk/README.md share/doc/zolk/copyright \
+         share/applications/zolk.desktop share/doc/zolk/README.md share/doc/zolk/copyright share/doc/zolk/docs/authoring.md \
          share/zolk/demo/zolkdata.PC share/zolk/demo/ZOLKVAR.DAT; do
   [ -s "$prefix/$f" ] || fail "$f not installed"
 done
