@@ -17,6 +17,7 @@
 #include "host/video/recorder.h"
 #include "media/wav_writer.h"
 #include "pc/dos_paths.h"
+#include "tools/fm_capture.h"
 #include "tools/frame_png.h"
 #include "tools/tool_io.h"
 
@@ -32,7 +33,7 @@ struct RunRequest {
     bool taken = false;
   };
   host::HeadlessOptions o;
-  std::string summary_path, text_path, hashes_path, wav_path, sheet_path;
+  std::string summary_path, text_path, hashes_path, wav_path, sheet_path, vgm_path, dro_path;
   uint64_t sheet_every = 200;
   std::vector<Shot> shots;
   host::video::VideoOptions video;
@@ -186,6 +187,13 @@ constexpr RunOption kOptions[] = {
      set_frame_mix},
     {"wav", "FILE", "record the sound (stereo 16-bit PCM; past 4 GiB it goes on in FILE-2.wav ...)",
      [](R& r, const V& v) { r.wav_path = v.text; }},
+    {"vgm", "FILE",
+     "the FM music as a VGM file (1.51: every register write, waits exact at\n44100 Hz, a GD3 tag), as "
+     "Debian's "
+     "adplay and VGM players play it",
+     [](R& r, const V& v) { r.vgm_path = v.text; }},
+    {"dro", "FILE", "the same as a DOSBox Raw OPL file (version 2, millisecond delays)",
+     [](R& r, const V& v) { r.dro_path = v.text; }},
     {"contact-sheet", "FILE.png[:EVERY]",
      "the screen every EVERY retraces (default 200), side by side (at most 256)", set_contact_sheet},
     {"rate", "HZ", "sound sample rate (default 44100)", set_rate},
@@ -384,6 +392,10 @@ int cmd_run(const Args& args) {
       wav->append(interleaved, frames);
     };
   }
+  FmCapture fm(req.vgm_path, req.dro_path,
+               {"title sequence", req.o.machine.game_dir.filename().string(), "IBM PC AT (virtual, zolk)", "",
+                "zolktool run"});
+  fm.attach(o);
   std::vector<pc::Frame> sheet_frames;
   std::function<void(const pc::Frame&)> sheet;
   uint64_t sheet_left_out = 0;
@@ -447,6 +459,11 @@ int cmd_run(const Args& args) {
                      "zolktool run: the sound is split into %zu WAV files (%s ... %s), each under 4 GiB\n",
                      wav->files().size(), wav->files().front().c_str(), wav->files().back().c_str());
     });
+  if (fm.wanted()) {
+    const uint64_t first = std::max<uint64_t>(o.from_retrace, 1);
+    const uint64_t last = o.until_retrace && r.retraces >= o.until_retrace ? r.retraces - 1 : r.retraces;
+    outputs.write([&] { fm.finish(last >= first ? last - first + 1 : 0); });
+  }
   if (!req.sheet_path.empty()) {
     std::string error;
     if (!write_contact_sheet(req.sheet_path, sheet_frames, 4, &error)) outputs.fail(error);
