@@ -28,6 +28,15 @@ git rebase main
 scripts/check-format.sh   # CI's first check
 cmake --preset dev > /dev/null
 cmake --build --preset dev
+# clang-tidy as CI runs it, on the src/ files this branch changes.
+mapfile -t changed < <(git diff --name-only --diff-filter=AM main...HEAD -- 'src/*.cpp' | grep -v '^src/host/web/' || true)
+if [ ${#changed[@]} -gt 0 ]; then
+  clang-tidy-14 -p build --quiet --extra-arg=-Wno-unknown-warning-option "${changed[@]}" 2>/dev/null | tee build/land-tidy.txt
+  if grep -qE '^[^ ].*: (warning|error): ' build/land-tidy.txt; then
+    echo "land.sh: clang-tidy findings above (scripts/check-tidy.sh runs it on the whole tree)" >&2
+    exit 1
+  fi
+fi
 ctest --preset dev -j"$(nproc)"
 # The page compiles the host core and the program with another C++ library: always built.
 ZOLKTOOL=$PWD/build/src/zolktool scripts/web.sh --build > /dev/null

@@ -149,6 +149,7 @@ CmfSong read_cmf(const std::vector<uint8_t>& b) {
   for (size_t i = 0; i < by_start.size(); ++i) by_start[i] = i;
   std::sort(by_start.begin(), by_start.end(), [&](size_t x, size_t y) { return order[x] < order[y]; });
   std::vector<CmfNote> notes;
+  notes.reserve(by_start.size());
   for (size_t i : by_start) notes.push_back(song.notes[i]);
   song.notes = std::move(notes);
   song.length_ticks = static_cast<uint32_t>(now);

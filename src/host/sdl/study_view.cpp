@@ -1,6 +1,7 @@
 #include "host/sdl/study_view.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "host/cp437_font.h"
 
@@ -155,7 +156,7 @@ void draw_study_view(pc::Frame& frame, const StudyInfo& info, bool overlay, cons
 std::optional<uint64_t> bar_click(const SceneBar& bar, double x, double y) {
   if (y < kBarTop || y >= kHeight || x < 0 || x >= kWidth) return std::nullopt;
   const uint64_t span = std::max<uint64_t>(bar.retraces, 1);
-  const auto r = static_cast<uint64_t>(x / (kWidth - 1) * static_cast<double>(span) + 0.5);
+  const auto r = static_cast<uint64_t>(std::llround(x / (kWidth - 1) * static_cast<double>(span)));
   return std::clamp<uint64_t>(r, 1, span);
 }
 
