@@ -222,7 +222,14 @@ void Checker::check_song() {
       header->ticks_per_second == 0) {
     summary(path, num(b.size()) + " bytes");
     add(Level::kError, path,
-        "has a header whose instrument records, music block or clock lie outside the file");
+        "has a header whose instrument records, music block or clock lie outside the file: the FX driver "
+        "refuses it and the program runs without music");
+    return;
+  }
+  if (header->instrument_count == 0) {
+    summary(path, num(b.size()) + " bytes");
+    add(Level::kError, path,
+        "has no instruments: the FX driver refuses it and the program runs without music");
     return;
   }
   pc::MidiTrackReader track(&box_.memory(), at.linear() + header->music_offset,

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <regex>
+#include <set>
 #include <string>
 
 #include "media/demo_media.h"
@@ -301,6 +303,51 @@ TEST_F(CheckTool, DamagedFilesAreNamedWheneverTheRunMisbehaves) {
     }
     write_file(dir_ / path, good);
   }
+}
+
+// The hashes of a run without a sound card (the speech then takes no time), one per retrace.
+std::set<std::string> run_hashes(const fs::path& dir, const fs::path& out, uint64_t retraces) {
+  const CommandResult r = run_tool("run --no-sb --max-retraces " + std::to_string(retraces) + " --hashes " +
+                                   out.string() + " " + dir.string());
+  EXPECT_EQ(r.code, 124) << r.out;
+  std::ifstream in(out);
+  std::set<std::string> hashes;
+  for (std::string line; std::getline(in, line);) hashes.insert(line);
+  return hashes;
+}
+
+// Damage in the frames of v2intro2 and v2intro3, which the intro shows exactly as drawn: when
+// check says OK, every frame the file holds (as inspect hashes it, at its place in its palette)
+// is on the screen in the run.
+TEST_F(CheckTool, WhenCheckSaysOkEveryDamagedFrameIsShownWhole) {
+  fs::remove(dir_ / "zolkdata.PC");
+  std::mt19937 random(261);
+  size_t ok_sets = 0;
+  for (const char* path : {"introgra/v2intro2.ani", "introgra/v2intro3.ani"}) {
+    const std::vector<uint8_t> good = read_file(dir_ / path);
+    const size_t frames_at = 4 * static_cast<size_t>((good[0] | good[1] << 8) / 4) + 768;
+    for (int trial = 0; trial < 8; ++trial) {
+      std::vector<uint8_t> bad = good;
+      const size_t at = frames_at + random() % (bad.size() - frames_at);
+      bad[at] = static_cast<uint8_t>(random());
+      write_file(dir_ / path, bad);
+      SCOPED_TRACE(std::string(path) + " byte " + std::to_string(at));
+      if (check().code != 0) continue;
+      ++ok_sets;
+      const CommandResult listed = run_tool("inspect " + dir_.string() + " --json");
+      const size_t from = listed.out.find(std::string("{\"path\":\"") + path + "\"");
+      const size_t to = listed.out.find("\"findings\"", from);
+      const std::string part = listed.out.substr(from, to - from);
+      const std::set<std::string> shown = run_hashes(dir_, dir_ / "hashes.txt", 2500);
+      static const std::regex hash("\"hash\":\"([0-9a-f]{16})\"");
+      size_t frames = 0;
+      for (std::sregex_iterator it(part.begin(), part.end(), hash), none; it != none; ++it, ++frames)
+        EXPECT_TRUE(shown.count((*it)[1])) << "frame " << frames + 1;
+      EXPECT_GE(frames, 28u);
+    }
+    write_file(dir_ / path, good);
+  }
+  EXPECT_GT(ok_sets, 0u) << "no damage left a set check calls OK; the property was never tried";
 }
 
 TEST_F(CheckTool, RefusesAMissingDirectoryAndUnknownOptions) {
