@@ -3,8 +3,9 @@
 #   share/man/man6/zolk.6.gz, share/man/man1/zolktool.1.gz
 #   share/applications/zolk.desktop, share/icons/hicolor/NxN/apps/zolk.png (zolktool icon)
 #   share/zolk/demo/ (zolktool demo: the pack and ZOLKVAR.DAT),
-#   share/doc/zolk/README.md, LICENSE and copyright (Debian's machine-readable form), and
-#   share/doc/zolk/docs/: the authoring guide and the README's pictures, which it links
+#   share/doc/zolk/README.md, LICENSE, copyright (Debian's machine-readable form),
+#   changelog.Debian.gz, and share/doc/zolk/docs/: the authoring guide and the README's
+#   pictures, which it links
 include(GNUInstallDirs)
 
 install(TARGETS zolktool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -26,6 +27,14 @@ install(FILES ${CMAKE_BINARY_DIR}/dist/zolktool.1.gz DESTINATION ${CMAKE_INSTALL
 install(FILES README.md LICENSE dist/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES docs/authoring.md docs/intro.png docs/sunrise.png docs/title.png docs/credits.png
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+# The package's changelog, compressed as Debian keeps it (the version and maintainer below).
+set(ZOLK_MAINTAINER "zolk developers <zolk-developers@users.noreply.github.com>")
+set(ZOLK_DEB_RELEASE 1)
+set(ZOLK_DEB_VERSION ${PROJECT_VERSION}-${ZOLK_DEB_RELEASE})
+configure_file(dist/changelog.Debian.in ${CMAKE_BINARY_DIR}/dist/changelog.Debian @ONLY)
+execute_process(COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/dist/changelog.Debian
+                OUTPUT_FILE ${CMAKE_BINARY_DIR}/dist/changelog.Debian.gz COMMAND_ERROR_IS_FATAL ANY)
+install(FILES ${CMAKE_BINARY_DIR}/dist/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The icon and the demo set are made by zolktool at build time.
 set(zolk_icon_dir ${CMAKE_BINARY_DIR}/dist/icons)
@@ -55,15 +64,21 @@ install(CODE "
   message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/zolk.desktop\")
 ")
 
-# cpack -G DEB: zolk_VERSION_ARCH.deb, its dependencies found by dpkg-shlibdeps.
+# cpack -G DEB: zolk_VERSION-1_ARCH.deb, its dependencies found by dpkg-shlibdeps. The
+# programs live in /usr/bin (zolktool is a tool, not a game), so the section is misc, not games.
 set(CPACK_PACKAGE_NAME zolk)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${ZOLK_DEB_RELEASE})
 set(CPACK_PACKAGE_VENDOR "zolk developers")
-set(CPACK_PACKAGE_CONTACT "zolk developers <zolk@example.org>")
+set(CPACK_PACKAGE_CONTACT "${ZOLK_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "title sequence of an early-1990s DOS game, re-created")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "The VGA intro with palette-animated animations, speech and FM music, the interactive title screen and the credits, running on a virtual PC of its own in an SDL2 window (zolk), with authoring tools, a headless runner (zolktool) and a demo media set of its own.")
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# Lines of at most 80 characters, as Debian's policy asks; cpack indents each by one space.
+string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
+       "The VGA intro with palette-animated animations, speech and FM music, the"
+       "interactive title screen and the credits, running on a virtual PC of its own"
+       "in an SDL2 window (zolk), with authoring tools, a headless runner (zolktool)"
+       "and a demo media set of its own.")
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

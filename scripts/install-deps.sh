@@ -9,7 +9,7 @@ packages=(
   sox adplay
   libavcodec-dev libavformat-dev libavutil-dev ffmpeg libgif-dev
   xvfb xdotool libx11-dev desktop-file-utils man-db dpkg-dev file
-  pulseaudio python3 git
+  pulseaudio python3 git lintian
 )
 missing=()
 for p in "${packages[@]}"; do

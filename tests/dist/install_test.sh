@@ -2,7 +2,8 @@
 # The installation as a packager and a user meet it: `cmake --install` into a prefix of its
 # own, the files it must hold, both programs' --version, the manual pages (they render, and
 # name every option of every --help and every window key), the desktop entry, the icon's
-# sizes, the installed demo set running, and the Debian package cpack makes.
+# sizes, the installed demo set running, Debian's hardening in the programs, and the Debian
+# package cpack makes (lintian finds no error in it).
 # Usage: install_test.sh BUILD_DIR
 set -uo pipefail
 build=$(realpath "$1")
@@ -15,7 +16,8 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
 
 for f in bin/zolk bin/zolktool share/man/man6/zolk.6.gz share/man/man1/zolktool.1.gz \
-         share/applications/zolk.desktop share/doc/zolk/README.md share/doc/zolk/copyright share/doc/zolk/docs/authoring.md \
+         share/applications/zolk.desktop share/doc/zolk/README.md share/doc/zolk/copyright \
+         share/doc/zolk/docs/authoring.md share/doc/zolk/changelog.Debian.gz \
          share/zolk/demo/zolkdata.PC share/zolk/demo/ZOLKVAR.DAT; do
   [ -s "$prefix/$f" ] || fail "$f not installed"
 done
@@ -28,6 +30,19 @@ for size in 16 22 24 32 48 64 128 256; do
   else
     fail "icon ${size}x${size} not installed"
   fi
+done
+
+# Debian's hardening, as hardening-check reads it: read-only relocations bound at start in
+# every file, and in the programs the stack protector and fortified libc calls.
+for f in bin/zolk bin/zolktool lib/zolk/zolk-video.so; do
+  [ -e "$prefix/$f" ] || continue
+  readelf -lW "$prefix/$f" | grep -q GNU_RELRO || fail "$f: no read-only relocations (relro)"
+  readelf -dW "$prefix/$f" | grep -Eq 'BIND_NOW|FLAGS.* NOW' || fail "$f: not bound at start (BIND_NOW)"
+  case $f in bin/*)
+    symbols=$(readelf --dyn-syms -W "$prefix/$f")
+    grep -q ' __stack_chk_fail' <<<"$symbols" || fail "$f: no stack protector"
+    grep -Eq ' __[a-z0-9_]+_chk(@| )' <<<"$symbols" || fail "$f: no fortified call" ;;
+  esac
 done
 
 v1=$("$prefix/bin/zolk" --version) v2=$("$prefix/bin/zolktool" --version)
@@ -108,6 +123,9 @@ if command -v dpkg-shlibdeps >/dev/null && command -v cpack >/dev/null; then
     dpkg-deb -x "$deb" "$work/unpacked"
     grep -qx "Path=/usr/share/zolk/demo" "$work/unpacked/usr/share/applications/zolk.desktop" ||
       fail "the package's desktop entry: $(grep Path "$work/unpacked/usr/share/applications/zolk.desktop")"
+    if command -v lintian >/dev/null; then
+      lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || fail "lintian: $(grep '^E:' "$work/lintian.log")"
+    fi
   else
     fail "cpack made no zolk_*.deb"
   fi
