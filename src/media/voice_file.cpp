@@ -149,6 +149,9 @@ VoiceEncoding encode_voice(const std::vector<uint8_t>& file, const std::string& 
       if (samples.size() > kMaxBlockSamples) throw too_long();
     } while (d.input_frames > 0 || (end && d.output_frames_gen > 0));
   }
+  if (samples.empty())
+    throw VoiceError(path + ": too short to leave one sample at " + std::to_string(std::lround(out.rate_hz)) +
+                     " Hz");
   out.samples = samples.size();
   out.voc = write_voc(samples, rate_hz);
   return out;

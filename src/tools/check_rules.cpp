@@ -69,7 +69,11 @@ struct Image {
 // Where a caller addresses an image: `near`, within the block's first 64 KiB by the low 16
 // bits of its offset (so the decoder stops at byte 65536), or by a far pointer normalised to
 // the image (a whole segment from its paragraph). `head` bytes of the file are in memory.
-uint32_t window_end(uint32_t offset, bool near) { return near ? 0x10000u : (offset & ~15u) + 0x10000u; }
+// An offset past 4 GiB - 64 KiB (only in damaged files) ends its window at the 32-bit end.
+uint32_t window_end(uint32_t offset, bool near) {
+  return near ? 0x10000u
+              : static_cast<uint32_t>(std::min<uint64_t>((offset & ~15u) + uint64_t{0x10000}, UINT32_MAX));
+}
 
 struct Ani {
   bool ok = false;
@@ -377,7 +381,7 @@ Ani Checker::read_ani(const std::string& path, bool near) {
     img.offset = near ? entry & 0xFFFF : entry;
     if (near && entry > 0xFFFF) beyond.push_back(static_cast<int>(k));
     const Bytes head(b.begin() + std::min<size_t>(img.offset, b.size()),
-                     b.begin() + std::min<size_t>(img.offset + 10, b.size()));
+                     b.begin() + std::min<size_t>(size_t{img.offset} + 10, b.size()));
     const auto dims = media::pksc_dimensions(head);
     img.walk = walk_pksc(b, img.offset, window_end(img.offset, near));
     img.bytes = img.offset < b.size() ? static_cast<uint32_t>(b.size()) - img.offset : 0;
@@ -575,7 +579,7 @@ Image Checker::sheet_image(const std::string& path, const Bytes& b, int index) {
   }
   img.offset = u16(b, entry);
   const Bytes head(b.begin() + std::min<size_t>(img.offset, b.size()),
-                   b.begin() + std::min<size_t>(img.offset + 10, b.size()));
+                   b.begin() + std::min<size_t>(size_t{img.offset} + 10, b.size()));
   img.walk = walk_pksc(b, img.offset, window_end(img.offset, true));
   img.bytes = img.offset < b.size() ? static_cast<uint32_t>(b.size()) - img.offset : 0;
   if (const auto dims = media::pksc_dimensions(head)) {

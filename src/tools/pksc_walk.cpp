@@ -7,7 +7,7 @@ namespace tools {
 PkscWalk walk_pksc(const std::vector<uint8_t>& bytes, uint32_t start, uint32_t limit) {
   PkscWalk w;
   limit = std::min<uint32_t>(limit, static_cast<uint32_t>(bytes.size()));
-  if (start + 4 > limit) return w;
+  if (start >= limit || limit - start < 4) return w;  // a damaged offset may lie near 4 GiB
   w.magic =
       bytes[start] == 'P' && bytes[start + 1] == 'K' && bytes[start + 2] == 'S' && bytes[start + 3] == 'C';
   if (!w.magic) return w;
