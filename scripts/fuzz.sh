@@ -33,13 +33,14 @@ dict_of() {
   case $1 in
     decode_frame|draw_sprite|sheet) echo fuzz/dict/pksc.dict ;;
     pack|pack_reader) echo fuzz/dict/pack.dict ;;
-    *) [ -f "fuzz/dict/$1.dict" ] && echo "fuzz/dict/$1.dict" ;;
+    voc_decode) echo fuzz/dict/voc.dict ;;
+    *) if [ -f "fuzz/dict/$1.dict" ]; then echo "fuzz/dict/$1.dict"; fi ;;
   esac
 }
 max_len_of() {
   case $1 in
-    ani) echo 196608 ;;
-    pic|sheet|pack|pack_reader|cmf|voc|config) echo 65535 ;;
+    ani|check) echo 196608 ;;
+    pic|sheet|pack|pack_reader|cmf|voc|config|voc_decode|voice_encode|png) echo 65535 ;;
     *) echo 16384 ;;
   esac
 }
