@@ -38,24 +38,26 @@ std::string json_text(const std::string& s) {
   return out + "\"";
 }
 
-struct Drawn {
-  int index = 0;
-  int width = 0, height = 0;
-  uint64_t hash = 0;
-};
-
-std::string hash_text(uint64_t h) {
-  char t[24];
-  std::snprintf(t, sizeof t, "%016llx", static_cast<unsigned long long>(h));
-  return t;
-}
-
 uint64_t screen_hash(const Bytes& pixels, const media::DacPalette& palette) {
   pc::Frame f;
   std::copy(pixels.begin(), pixels.begin() + std::min<size_t>(pixels.size(), f.pixels.size()),
             f.pixels.begin());
   for (size_t i = 0; i < f.dac.size(); ++i) f.dac[i] = palette[i] & 63;  // the DAC keeps 6 bits
   return pc::frame_hash(f);
+}
+
+struct Drawn {
+  int index = 0;
+  int width = 0, height = 0;
+  Bytes pixels;  // the 64000 bytes of the screen it is drawn into
+  media::DacPalette palette{};
+  uint64_t hash() const { return screen_hash(pixels, palette); }
+};
+
+std::string hash_text(uint64_t h) {
+  char t[24];
+  std::snprintf(t, sizeof t, "%016llx", static_cast<unsigned long long>(h));
+  return t;
 }
 
 const Bytes* bytes_of(const MediaSet& set, const std::string& path) {
@@ -90,7 +92,7 @@ std::vector<Drawn> animation_frames(const MediaSet& set, const std::string& path
     if (alone) box.screen_buffer();
     zolk::decode_frame(box.memory(), box.put_at_segment_end(frame), 0, 32, 1, 1, screen);
     out.push_back({static_cast<int>(k + 1), size ? size->first : -1, size ? size->second : -1,
-                   screen_hash(box.read({screen, 0}, 64000), ani->palette)});
+                   box.read({screen, 0}, 64000), ani->palette});
   }
   return out;
 }
@@ -123,8 +125,8 @@ std::vector<Drawn> sheet_images(const MediaSet& set, const std::string& path, co
     const uint16_t screen = box.screen_buffer();
     zolk::decode_frame(box.memory(), box.put_at_segment_end(image), static_cast<uint16_t>(x),
                        static_cast<uint16_t>(y), 1, 1, screen);
-    out.push_back({i, size ? size->first : -1, size ? size->second : -1,
-                   screen_hash(box.read({screen, 0}, 64000), palette)});
+    out.push_back(
+        {i, size ? size->first : -1, size ? size->second : -1, box.read({screen, 0}, 64000), palette});
   }
   return out;
 }
@@ -144,8 +146,32 @@ std::vector<Drawn> picture(const MediaSet& set, const std::string& path) {
   if (zolk::pic_decode(sandbox.program(), pic, {dest, 0}) != 0 || uploaded.size() < 768) return out;
   media::DacPalette palette{};
   std::copy(uploaded.begin(), uploaded.begin() + 768, palette.begin());
-  out.push_back({0, 320, 200, screen_hash(blocks.read({dest, 0}, 64000), palette)});
+  out.push_back({0, 320, 200, blocks.read({dest, 0}, 64000), palette});
   return out;
+}
+
+struct SheetUse {
+  const char* path;
+  std::vector<int> images;
+  bool pointer;
+};
+const SheetUse kSheets[] = {{"introgra/introptr.gra", {0, 1, 2}, true},
+                            {"introgra/introlbs.gra", {0, 1}, false},
+                            {"introgra/introadg.gra", {0}, false},
+                            {"introgra/introtxt.gra", {0, 1, 3, 5, 6}, false},
+                            {"introgra/introcrd.gra", {0, 1}, false}};
+
+std::string kind_of(const std::string& path);
+
+// Every image of `path` the program draws, as drawn.
+std::vector<Drawn> drawn_images(const MediaSet& set, const std::string& path) {
+  if (!bytes_of(set, path)) return {};
+  const std::string kind = kind_of(path);
+  if (kind == "animation") return animation_frames(set, path);
+  if (kind == "picture") return picture(set, path);
+  for (const SheetUse& s : kSheets)
+    if (path == s.path) return sheet_images(set, path, s.images, s.pointer);
+  return {};
 }
 
 std::string kind_of(const std::string& path) {
@@ -178,16 +204,6 @@ std::string findings_json(const CheckResult& check, const std::string& file,
 }  // namespace
 
 std::string inspect_json(const MediaSet& set, const CheckResult& check) {
-  struct Sheet {
-    const char* path;
-    std::vector<int> images;
-    bool pointer;
-  };
-  static const Sheet kSheets[] = {{"introgra/introptr.gra", {0, 1, 2}, true},
-                                  {"introgra/introlbs.gra", {0, 1}, false},
-                                  {"introgra/introadg.gra", {0}, false},
-                                  {"introgra/introtxt.gra", {0, 1, 3, 5, 6}, false},
-                                  {"introgra/introcrd.gra", {0, 1}, false}};
   std::string out = "{\"files\":[";
   std::vector<std::string> listed = {set.config_name};
   for (const ReadFile& f : set.files) listed.push_back(f.path);
@@ -203,7 +219,7 @@ std::string inspect_json(const MediaSet& set, const CheckResult& check) {
     for (size_t i = 0; i < drawn.size(); ++i)
       out += std::string(i ? "," : "") + "{\"index\":" + std::to_string(drawn[i].index) +
           ",\"width\":" + std::to_string(drawn[i].width) + ",\"height\":" + std::to_string(drawn[i].height) +
-          ",\"hash\":" + json_text(hash_text(drawn[i].hash)) + "}";
+          ",\"hash\":" + json_text(hash_text(drawn[i].hash())) + "}";
     out += "],\"findings\":" + findings_json(check, path) + "}";
   };
   entry(set.config_name, set.config ? "loose" : "missing", set.config ? set.config->size() : 0, {});
@@ -211,17 +227,21 @@ std::string inspect_json(const MediaSet& set, const CheckResult& check) {
     const char* origin = f.origin == ReadFile::Origin::kPack ? "pack"
         : f.origin == ReadFile::Origin::kLoose               ? "loose"
                                                              : "missing";
-    std::vector<Drawn> drawn;
-    const std::string kind = kind_of(f.path);
-    if (f.origin != ReadFile::Origin::kMissing) {
-      if (kind == "animation") drawn = animation_frames(set, f.path);
-      if (kind == "picture") drawn = picture(set, f.path);
-      for (const Sheet& s : kSheets)
-        if (f.path == s.path) drawn = sheet_images(set, f.path, s.images, s.pointer);
-    }
-    entry(f.path, origin, f.bytes.size(), drawn);
+    entry(f.path, origin, f.bytes.size(), drawn_images(set, f.path));
   }
   return out + "],\"findings\":" + findings_json(check, "", &listed) + "}\n";
+}
+
+bool inspect_screen(const MediaSet& set, const std::string& path, int index, std::vector<uint8_t>& pixels,
+                    media::DacPalette& palette) {
+  for (Drawn& d : drawn_images(set, path))
+    if (d.index == index) {
+      pixels = std::move(d.pixels);
+      palette = d.palette;
+      for (auto& v : palette) v &= 63;
+      return true;
+    }
+  return false;
 }
 
 }  // namespace tools

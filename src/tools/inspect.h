@@ -5,6 +5,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "media/indexed_image.h"
 
 #include "tools/check_rules.h"
 #include "tools/media_set.h"
@@ -15,5 +18,10 @@ namespace tools {
 // "width", "height", "hash"}], "findings": [{"level", "text"}]}], "findings": [...]}; the last
 // list holds the findings about the set as a whole.
 std::string inspect_json(const MediaSet& set, const CheckResult& check);
+
+// The screen image `index` of `path` is drawn into, as hashed above: 64000 pixels and the
+// palette (6-bit); false when the file has no such image.
+bool inspect_screen(const MediaSet& set, const std::string& path, int index, std::vector<uint8_t>& pixels,
+                    media::DacPalette& palette);
 
 }  // namespace tools

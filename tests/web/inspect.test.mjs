@@ -94,6 +94,19 @@ test('"Inspect files" lists every file, and a damaged file with check\'s error b
   await page.click('#inspect-demo');
   await page.waitForFunction(() => document.getElementById('inspect-title').textContent === 'the demo');
   assert.equal(await page.locator('#inspect-list > li').count(), 15);
+  // An animation's frame opens on its screen, with the slider and the cycling entries marked.
+  await page.click('#inspect-list > li[data-path="introgra/v2intro1.ani"] button.image >> nth=4');
+  await page.waitForFunction(() => document.querySelectorAll('#inspect-palette .entry').length === 256);
+  assert.match(await page.locator('#inspect-view-title').textContent(), /v2intro1\.ani, frame 5 .*frame hash [0-9a-f]{16}/);
+  assert.equal(await page.locator('#inspect-palette .entry.marked').count(), 9);
+  assert.equal(await page.locator('#inspect-frame').isVisible(), true);
+  const lit = await page.evaluate(() => {
+    const d = document.getElementById('inspect-canvas').getContext('2d').getImageData(0, 32, 320, 112).data;
+    let n = 0;
+    for (let i = 0; i < d.length; i += 4) n += d[i] + d[i + 1] + d[i + 2] > 0;
+    return n;
+  });
+  assert.ok(lit > 1000, `only ${lit} pixels lit`);
   await page.setInputFiles('#inspect-folder', damaged);
   await page.waitForFunction(() => document.getElementById('inspect-title').textContent === 'your files');
   const row = page.locator('#inspect-list > li[data-path="introgra/intropic.pic"]');

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "tools/check_rules.h"
 #include "tools/inspect.h"
@@ -11,6 +12,12 @@
 
 // arg: the program's first argument ("" for none). The JSON stays valid until the next call;
 // a failure gives {"error": "..."}.
+namespace {
+
+tools::MediaSet inspected;  // the set the last zolk_web_inspect read, for zolk_web_inspect_screen
+
+}  // namespace
+
 extern "C" EMSCRIPTEN_KEEPALIVE const char* zolk_web_inspect(const char* arg) {
   static std::string json;
   pc::MachineConfig machine;
@@ -19,8 +26,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* zolk_web_inspect(const char* arg) {
   std::vector<std::string> args;
   if (arg && *arg) args.emplace_back(arg);
   try {
-    const tools::MediaSet set = tools::read_media_set(machine, args);
-    json = tools::inspect_json(set, tools::check_media_set(set));
+    inspected = tools::read_media_set(machine, args);
+    json = tools::inspect_json(inspected, tools::check_media_set(inspected));
   } catch (const std::exception& e) {
     std::string text;
     for (char c : std::string(e.what()))
@@ -28,4 +35,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* zolk_web_inspect(const char* arg) {
     json = "{\"error\":\"" + text + "\"}\n";
   }
   return json.c_str();
+}
+
+// The screen image `index` of `path` is drawn into (as inspect hashes it): 64000 pixels, then
+// the 768 bytes of its 6-bit palette; null when the inspected set has no such image. Valid
+// until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* zolk_web_inspect_screen(const char* path, int index) {
+  static std::vector<uint8_t> screen;
+  std::vector<uint8_t> pixels;
+  media::DacPalette palette{};
+  try {
+    if (!tools::inspect_screen(inspected, path ? path : "", index, pixels, palette)) return nullptr;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  screen = std::move(pixels);
+  screen.insert(screen.end(), palette.begin(), palette.end());
+  return screen.data();
 }

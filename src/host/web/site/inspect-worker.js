@@ -1,27 +1,35 @@
-// One inspection: loads zolk.js, writes the files under /game and asks the compiled C++
-// (web_inspect.cpp, the code of zolktool inspect --json) for its JSON.
+// Inspections of one set: loads zolk.js, writes the files under /game and asks the compiled C++
+// (web_inspect.cpp, the code of zolktool inspect --json) for its JSON, then for the screens its
+// images are drawn into, as the page asks for them.
 'use strict';
 importScripts('zolk.js');
 
+let ready = null;
+
 onmessage = (message) => {
-  const { files, arg } = message.data;
+  const request = message.data;
+  if (request.type === 'screen') {
+    ready.then((Module) => {
+      const at = Module.ccall('zolk_web_inspect_screen', 'number', ['string', 'number'], [request.path, request.index]);
+      if (!at) return postMessage({ id: request.id, screen: null });
+      const screen = Module.HEAPU8.slice(at, at + 64000 + 768);
+      postMessage({ id: request.id, screen: screen.buffer }, [screen.buffer]);
+    });
+    return;
+  }
   const quiet = () => {};
-  createZolk({
-    noInitialRun: true,
-    page: {},  // no run: the run's calls are never made
-    print: quiet,
-    printErr: quiet,
-  }).then((Module) => {
+  ready = createZolk({ noInitialRun: true, page: {}, print: quiet, printErr: quiet });
+  ready.then((Module) => {
     try {
       Module.FS.mkdir('/game');
-      for (const [path, bytes] of Object.entries(files)) {
+      for (const [path, bytes] of Object.entries(request.files)) {
         const at = '/game/' + path;
         Module.FS.mkdirTree(at.slice(0, at.lastIndexOf('/')));
         Module.FS.writeFile(at, bytes);
       }
-      postMessage({ json: Module.ccall('zolk_web_inspect', 'string', ['string'], [arg || '']) });
+      postMessage({ id: request.id, json: Module.ccall('zolk_web_inspect', 'string', ['string'], [request.arg || '']) });
     } catch (e) {
-      postMessage({ error: String(e && e.message || e) });
+      postMessage({ id: request.id, error: String(e && e.message || e) });
     }
-  }, (e) => postMessage({ error: String(e && e.message || e) }));
+  }, (e) => postMessage({ id: request.id, error: String(e && e.message || e) }));
 };
