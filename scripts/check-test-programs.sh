@@ -23,8 +23,8 @@ programs=(
   adplay sox ffmpeg ffprobe pulseaudio
   # the window under an X server of its own
   Xvfb xdotool
-  # the installation: manual pages, desktop entry, file types
-  man desktop-file-validate file gzip
+  # the installation: manual pages, desktop entry, file types, the package and its binaries
+  man desktop-file-validate file gzip lintian readelf
   # the file-system tests: a small tmpfs, a file swapped under a running program, nobody
   mount umount python3 setpriv mkfifo timeout
   # the shell's tools the test scripts use
