@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -346,6 +347,44 @@ TEST_F(CheckTool, WhenCheckSaysOkEveryDamagedFrameIsShownWhole) {
       EXPECT_GE(frames, 28u);
     }
     write_file(dir_ / path, good);
+  }
+  EXPECT_GT(ok_sets, 0u) << "no damage left a set check calls OK; the property was never tried";
+}
+
+// The loudness of a run's sound (16-bit stereo WAV, data after a 44-byte header) from `from_s` on.
+double loudness_after(const fs::path& wav, double from_s, int rate) {
+  const std::vector<uint8_t> b = read_file(wav);
+  double sum = 0;
+  size_t n = 0;
+  for (size_t at = 44 + static_cast<size_t>(from_s * rate) * 4; at + 2 <= b.size(); at += 2, ++n) {
+    const auto v = static_cast<int16_t>(b[at] | b[at + 1] << 8);
+    sum += static_cast<double>(v) * v;
+  }
+  return n ? std::sqrt(sum / static_cast<double>(n)) : 0;
+}
+
+// Damage in the song: when check says OK with no warning about the song, the run's music sounds (measured after the speech,
+// from 10 s on).
+TEST_F(CheckTool, WhenCheckSaysOkTheDamagedSongSounds) {
+  fs::remove(dir_ / "zolkdata.PC");
+  const fs::path song = dir_ / "songs/v2intro.cmf";
+  const std::vector<uint8_t> good = read_file(song);
+  std::mt19937 random(262);
+  size_t ok_sets = 0;
+  for (int trial = 0; trial < 10; ++trial) {
+    std::vector<uint8_t> bad = good;
+    const size_t at = trial < 3 ? random() % 0x28 : random() % bad.size();  // the header, then anywhere
+    bad[at] = static_cast<uint8_t>(random());
+    write_file(song, bad);
+    SCOPED_TRACE("byte " + std::to_string(at));
+    const CommandResult o = check();
+    if (o.code != 0 || o.out.find("warning: songs/v2intro.cmf") != std::string::npos) continue;
+    ++ok_sets;
+    const fs::path wav = dir_ / "run.wav";
+    const CommandResult r =
+        run_tool("run --rate 8000 --max-retraces 1200 --wav " + wav.string() + " " + dir_.string());
+    EXPECT_EQ(r.code, 124) << r.out;
+    EXPECT_GT(loudness_after(wav, 10, 8000), 100) << o.out;
   }
   EXPECT_GT(ok_sets, 0u) << "no damage left a set check calls OK; the property was never tried";
 }
