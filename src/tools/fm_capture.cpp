@@ -31,17 +31,19 @@ void FmCapture::write_registers() {
   put(0xB0, 0xB8);
 }
 
-void FmCapture::attach(host::HeadlessOptions& run) {
-  if (!wanted()) return;
+void FmCapture::attach(host::HeadlessOptions& run, Stems* stems) {
+  if (!wanted() && !stems) return;
   const uint64_t from = run.from_retrace;
-  run.attach = [this, from, before = run.attach](pc::Machine& m) {
+  run.attach = [this, from, stems, before = run.attach](pc::Machine& m) {
     if (before) before(m);
     auto* chip = m.find_device<pc::OplChip>();
     if (!chip) return;
     start_tick_ = from > 1 ? pc::Vga::retrace_start_tick(from) : 0;
     start_sample_ = pc::Mixer::frames_before(start_tick_, media::kVgmRateHz);
     started_ = start_tick_ == 0;
-    chip->set_write_listener([this, &m](uint8_t index, uint8_t value) {
+    chip->set_write_listener([this, stems, &m](uint8_t index, uint8_t value) {
+      if (stems) stems->on_write(index, value);
+      if (!wanted()) return;
       const uint64_t now = m.clock().now();
       if (now < start_tick_) {
         registers_[index] = value;

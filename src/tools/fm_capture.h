@@ -11,6 +11,7 @@
 #include "host/headless/headless_run.h"
 #include "media/host_file.h"
 #include "media/opl_log.h"
+#include "tools/stems.h"
 
 namespace tools {
 
@@ -19,8 +20,9 @@ class FmCapture {
   // Creates the outputs (either path may be empty); throws media::FileError before any run.
   FmCapture(const std::string& vgm_path, const std::string& dro_path, media::OplLogTags tags);
   bool wanted() const { return vgm_ || dro_; }
-  // Chains onto the run's attach: listens to the chip from the start of retrace `from_retrace`.
-  void attach(host::HeadlessOptions& run);
+  // Chains onto the run's attach: listens to the chip, for the files from the start of retrace
+  // `from_retrace`, and hands every write to `stems` (when given) as well.
+  void attach(host::HeadlessOptions& run, Stems* stems = nullptr);
   // Writes the files for a recording of `retraces` retraces and puts them in place.
   void finish(uint64_t retraces);
 

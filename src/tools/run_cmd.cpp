@@ -33,7 +33,7 @@ struct RunRequest {
     bool taken = false;
   };
   host::HeadlessOptions o;
-  std::string summary_path, text_path, hashes_path, wav_path, sheet_path, vgm_path, dro_path;
+  std::string summary_path, text_path, hashes_path, wav_path, sheet_path, vgm_path, dro_path, stems_dir;
   uint64_t sheet_every = 200;
   std::vector<Shot> shots;
   host::video::VideoOptions video;
@@ -194,6 +194,10 @@ constexpr RunOption kOptions[] = {
      [](R& r, const V& v) { r.vgm_path = v.text; }},
     {"dro", "FILE", "the same as a DOSBox Raw OPL file (version 2, millisecond delays)",
      [](R& r, const V& v) { r.dro_path = v.text; }},
+    {"stems", "DIR",
+     "the sound taken apart into DIR: fm-1.wav .. fm-9.wav (each FM channel),\nspeech.wav and mix.wav, "
+     "sample-aligned; they add up to the mix",
+     [](R& r, const V& v) { r.stems_dir = v.text; }},
     {"contact-sheet", "FILE.png[:EVERY]",
      "the screen every EVERY retraces (default 200), side by side (at most 256)", set_contact_sheet},
     {"rate", "HZ", "sound sample rate (default 44100)", set_rate},
@@ -395,7 +399,12 @@ int cmd_run(const Args& args) {
   FmCapture fm(req.vgm_path, req.dro_path,
                {"title sequence", req.o.machine.game_dir.filename().string(), "IBM PC AT (virtual, zolk)", "",
                 "zolktool run"});
-  fm.attach(o);
+  std::unique_ptr<Stems> stems;
+  if (!req.stems_dir.empty()) {
+    stems = std::make_unique<Stems>(req.stems_dir, o.machine.audio_rate_hz);
+    stems->attach(o);
+  }
+  fm.attach(o, stems.get());
   std::vector<pc::Frame> sheet_frames;
   std::function<void(const pc::Frame&)> sheet;
   uint64_t sheet_left_out = 0;
@@ -459,6 +468,7 @@ int cmd_run(const Args& args) {
                      "zolktool run: the sound is split into %zu WAV files (%s ... %s), each under 4 GiB\n",
                      wav->files().size(), wav->files().front().c_str(), wav->files().back().c_str());
     });
+  if (stems) outputs.write([&] { stems->finish(); });
   if (fm.wanted()) {
     const uint64_t first = std::max<uint64_t>(o.from_retrace, 1);
     const uint64_t last = o.until_retrace && r.retraces >= o.until_retrace ? r.retraces - 1 : r.retraces;
