@@ -17,7 +17,7 @@
 
 namespace {
 
-// The encoders linked in: this program is not beside the build's lib/zolk module.
+// The encoders linked in: this program is not beside the build's lib/zolk/video module.
 const bool kLinkedEncoders = (host::video::use_linked_encoders(host::video::open_av_encoder), true);
 
 namespace fs = std::filesystem;

@@ -1,5 +1,5 @@
 # What `cmake --install` puts below the prefix, and the Debian package cpack makes of it:
-#   bin/zolk, bin/zolktool, lib/zolk/zolk-video.so (the video encoders zolktool loads to record)
+#   bin/zolk, bin/zolktool, lib/zolk/video/zolk-video.so (the video encoders zolktool loads to record)
 #   share/man/man6/zolk.6.gz, share/man/man1/zolktool.1.gz
 #   share/applications/zolk.desktop, share/icons/hicolor/NxN/apps/zolk.png (zolktool icon)
 #   share/zolk/demo/ (zolktool demo: the pack and ZOLKVAR.DAT),
@@ -9,8 +9,8 @@
 include(GNUInstallDirs)
 
 install(TARGETS zolktool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# zolktool finds the module at ../lib/zolk from its own folder, as in the build folder.
-install(TARGETS zolk-video LIBRARY DESTINATION lib/zolk)
+# zolktool finds the module at ../lib/zolk/video from its own folder, as in the build folder.
+install(TARGETS zolk-video LIBRARY DESTINATION lib/zolk/video)
 if(TARGET zolk)
   install(TARGETS zolk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()

@@ -34,7 +34,7 @@ done
 
 # Debian's hardening, as hardening-check reads it: read-only relocations bound at start in
 # every file, and in the programs the stack protector and fortified libc calls.
-for f in bin/zolk bin/zolktool lib/zolk/zolk-video.so; do
+for f in bin/zolk bin/zolktool lib/zolk/video/zolk-video.so; do
   [ -e "$prefix/$f" ] || continue
   readelf -lW "$prefix/$f" | grep -q GNU_RELRO || fail "$f: no read-only relocations (relro)"
   readelf -dW "$prefix/$f" | grep -Eq 'BIND_NOW|FLAGS.* NOW' || fail "$f: not bound at start (BIND_NOW)"
@@ -98,16 +98,16 @@ fi
 "$prefix/bin/zolktool" run "$prefix/share/zolk/demo" --summary "$work/run.json" >/dev/null 2>&1
 code=$?
 [ "$code" = 0 ] || fail "the installed demo set ends with $code"
-# A recording loads the encoders' module from lib/zolk; without it, a clear refusal before the run.
+# A recording loads the encoders' module from lib/zolk/video; without it, a clear refusal before the run.
 "$prefix/bin/zolktool" run "$prefix/share/zolk/demo" --max-retraces 70 --video "$work/short.mp4" >/dev/null 2>&1
 [ -s "$work/short.mp4" ] || fail "the installed zolktool records no video"
-mv "$prefix/lib/zolk/zolk-video.so" "$work/"
+mv "$prefix/lib/zolk/video/zolk-video.so" "$work/"
 "$prefix/bin/zolktool" run "$prefix/share/zolk/demo" --video "$work/none.mp4" >/dev/null 2>"$work/none.err"
 code=$?
 { [ "$code" = 1 ] && grep -q "video recording not available: " "$work/none.err"; } ||
   fail "without the module: exit $code, $(cat "$work/none.err")"
 [ ! -e "$work/none.mp4" ] || fail "without the module a video file is left behind"
-mv "$work/zolk-video.so" "$prefix/lib/zolk/"
+mv "$work/zolk-video.so" "$prefix/lib/zolk/video/"
 
 # The Debian package: its name, its dependencies from dpkg-shlibdeps, its files under /usr.
 if command -v dpkg-shlibdeps >/dev/null && command -v cpack >/dev/null; then
@@ -117,7 +117,9 @@ if command -v dpkg-shlibdeps >/dev/null && command -v cpack >/dev/null; then
     depends=$(dpkg-deb -f "$deb" Depends)
     case $depends in *libsdl2-2.0-0*libstdc++6*) ;; *) fail "package depends on: $depends" ;; esac
     dpkg-deb -c "$deb" >"$work/contents.txt"
-    for f in usr/bin/zolk usr/lib/zolk/zolk-video.so usr/share/man/man6/zolk.6.gz usr/share/doc/zolk/copyright; do
+    # The video module is private to zolktool (lib/zolk/video): no ldconfig scripts for it.
+    if dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -q 'post'; then fail "the package has maintainer scripts"; fi
+    for f in usr/bin/zolk usr/lib/zolk/video/zolk-video.so usr/share/man/man6/zolk.6.gz usr/share/doc/zolk/copyright; do
       grep -q " ./$f\$" "$work/contents.txt" || fail "no /$f in the package"
     done
     dpkg-deb -x "$deb" "$work/unpacked"

@@ -13,13 +13,14 @@ namespace {
 
 OpenEncoderFn g_linked = nullptr;
 
-// The module's place: lib/zolk beside the folder that holds the running program (bin/ when
-// installed, src/ in the build folder, whose lib/zolk the build fills).
+// The module's place: lib/zolk/video beside the folder that holds the running program (bin/
+// when installed, src/ in the build folder, whose lib/zolk/video the build fills). A folder of
+// its own below lib/zolk, so the package needs no ldconfig run for it.
 std::filesystem::path module_path() {
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return {};
-  return self.parent_path().parent_path() / "lib" / "zolk" / "zolk-video.so";
+  return self.parent_path().parent_path() / "lib" / "zolk" / "video" / "zolk-video.so";
 }
 
 struct Module {

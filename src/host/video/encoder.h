@@ -4,7 +4,7 @@
 // rate; sound as interleaved 16-bit stereo in any amounts.
 //
 // libav and the libraries it pulls in are loaded only when a recording is made: the encoders
-// live in a module of their own (zolk-video.so, in lib/zolk beside the program's bin folder),
+// live in a module of their own (lib/zolk/video/zolk-video.so beside the program's bin folder),
 // opened by open_encoder(). A program that never records never loads them.
 #pragma once
 
