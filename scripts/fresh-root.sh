@@ -102,7 +102,7 @@ port=$((20000 + $$ % 10000))
 serve="ZOLK_WEB_PORT=$port setsid bash -c 'echo \$\$ > /tmp/web.pid; exec scripts/web.sh' > /tmp/web.log 2>&1 &
   for i in \$(seq 50); do [ -s /tmp/web.pid ] && break; sleep 0.1; done; pid=\$(cat /tmp/web.pid)
   for i in \$(seq 300); do
-    (exec 3<> /dev/tcp/127.0.0.1/$port && printf 'GET / HTTP/1.0\\r\\n\\r\\n' >&3 && head -1 <&3) \\
+    (exec 3<> /dev/tcp/127.0.0.1/$port && printf 'GET / HTTP/1.0\\r\\nHost: 127.0.0.1:$port\\r\\n\\r\\n' >&3 && head -1 <&3) \\
       > /tmp/web.status 2> /dev/null && break
     kill -0 \$pid 2> /dev/null || break
     sleep 1
