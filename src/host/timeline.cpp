@@ -87,9 +87,11 @@ const Scene* previous_scene(const std::vector<Scene>& scenes, uint64_t retrace) 
   return before;
 }
 
-void InputLog::add(ScriptEvent event) {
-  if (!events_.empty()) {
-    ScriptEvent& last = events_.back();
+void InputLog::add(ScriptEvent event) { add_to(events_, event); }
+
+void InputLog::add_to(std::vector<ScriptEvent>& events, ScriptEvent event) {
+  if (!events.empty()) {
+    ScriptEvent& last = events.back();
     event.retrace = std::max(event.retrace, last.retrace);
     // Moves due at one retrace reach the driver together: the last one stands for them.
     if (event.kind == ScriptEvent::Kind::kMouse && last.kind == event.kind && last.retrace == event.retrace) {
@@ -97,7 +99,7 @@ void InputLog::add(ScriptEvent event) {
       return;
     }
   }
-  events_.push_back(event);
+  events.push_back(event);
 }
 
 void InputLog::drop_after(uint64_t retrace) {

@@ -67,6 +67,8 @@ class InputLog {
   // Drops the events due after `retrace` (playing on after a seek back).
   void drop_after(uint64_t retrace);
   void clear() { events_.clear(); }
+  // add() for a log kept in a vector of its own (a headless run's script).
+  static void add_to(std::vector<ScriptEvent>& events, ScriptEvent event);
   std::string key_script() const;
 
  private:

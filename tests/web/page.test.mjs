@@ -286,3 +286,65 @@ describe('our server, the rest', () => {
     assert.ok(await page.evaluate(litPixels) > 1000, 'the intro is on the screen');
   });
 });
+
+// The timeline: a link to a moment opens the page paused there on the frame a native run shows
+// at that retrace; a step back and forward again shows the same frame; the bar marks the
+// program's scenes and seeks where it is clicked; "Copy link to this moment" names the moment.
+onEachServer(() => {
+  test('#r=N opens paused at N with zolktool run\'s frame; steps, the scene bar and the link', async () => {
+    const demo = path.join(work, 'demo-timeline');
+    fs.mkdirSync(demo, { recursive: true });
+    for (const f of ['ZOLKVAR.DAT', 'zolkdata.PC']) fs.copyFileSync(path.join(site, 'demo', f), path.join(demo, f));
+    const native = nativeRun(demo);
+    const summary = path.join(work, 'timeline.json');
+    execFileSync(zolktool, ['run', '--summary', summary, demo], { stdio: 'ignore' });
+    const scenes = JSON.parse(fs.readFileSync(summary, 'utf8')).scenes;
+    // A retrace in the intro whose frame differs from the one before it.
+    let n = 901;
+    while (native.hashes[n - 1] === native.hashes[n - 2]) ++n;
+    const at = (retrace) => page.waitForFunction((r) => window.zolk.moment && window.zolk.moment.retrace === r, retrace);
+    const hash = () => page.evaluate(() => window.zolk.moment.hash);
+
+    await page.goto(base + '#r=' + n);
+    await page.waitForFunction(() => document.getElementById('status').textContent === 'Ready.');
+    await page.click('#start');
+    await at(n);
+    assert.equal(await hash(), native.hashes[n - 1]);
+    assert.ok(await page.evaluate(() => window.zolk.paused), 'a link opens paused');
+    // The overlay: the retrace, its time and the scene it is in.
+    await page.click('#overlay-toggle');
+    await page.waitForFunction(() => !document.getElementById('overlay').hidden);
+    const shown = await page.textContent('#overlay-lines');
+    assert.match(shown, new RegExp('^retrace ' + n + '  ' + (await page.evaluate(() => window.zolk.moment.seconds)) + ' s\n'));
+    assert.ok(shown.includes('\n' + [...scenes].reverse().find((s) => s.retrace <= n).name + '\n'), shown);
+    await page.keyboard.press('Comma');
+    await at(n - 1);
+    assert.equal(await hash(), native.hashes[n - 2]);
+    await page.keyboard.press('Period');
+    await at(n);
+    assert.equal(await hash(), native.hashes[n - 1]);
+    await page.keyboard.press('Shift+Period');
+    const next = scenes.find((s) => s.retrace > n).retrace;
+    await at(next);
+    assert.equal(await hash(), native.hashes[next - 1]);
+
+    await page.waitForFunction((count) => window.zolk.scenes.length === count, scenes.length);
+    assert.deepEqual(await page.evaluate(() => window.zolk.scenes), scenes);
+    const box = await page.locator('#timeline-track').boundingBox();
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    const middle = Math.round(native.retraces / 2);
+    await page.waitForFunction((m) => window.zolk.moment && Math.abs(window.zolk.moment.retrace - m) < 10, middle);
+    const there = await page.evaluate(() => window.zolk.moment);
+    assert.equal(there.hash, native.hashes[there.retrace - 1]);
+    await page.click('#copy-link');
+    const link = await page.evaluate(() => location.hash);
+    assert.equal(link, '#t=' + there.seconds);
+    // The link names the same retrace again: opened, it shows the same frame.
+    await page.goto('about:blank');
+    await page.goto(base + link);
+    await page.waitForFunction(() => document.getElementById('status').textContent === 'Ready.');
+    await page.click('#start');
+    await at(there.retrace);
+    assert.equal(await hash(), there.hash);
+  });
+});

@@ -1,5 +1,6 @@
 #include "host/headless/headless_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -33,7 +34,7 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
 
   if (options.audio_sink) {
     const uint64_t from = options.from_retrace;
-    sound_from(m, from, from, options.audio_sink);
+    sound_from(m, from, std::min(from, options.sound_warm_up_retraces), options.audio_sink);
   }
 
   Replay replay(m, options.script, options.from_retrace, {}, options.unscripted_enter_after_retraces);
@@ -56,7 +57,7 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
   if (options.attach) options.attach(m);
 
   try {
-    result.exit_code = run_program(m, options.program_args);
+    result.exit_code = run_program(m, options.program_args, {}, options.started);
   } catch (const pc::MachineStop&) {
     result.stopped = true;
     result.exit_code = kExitStopped;

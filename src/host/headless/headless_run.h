@@ -17,6 +17,9 @@
 namespace pc {
 class Machine;
 }
+namespace zolk {
+struct Program;
+}
 
 namespace host {
 
@@ -28,6 +31,9 @@ struct HeadlessOptions {
   // The outputs below (shots, frames, hashes, sound) begin at this retrace: the run up to it is
   // a replay that gives them nothing. The sound from it is exactly that of a whole run.
   uint64_t from_retrace = 0;
+  // The FM chip renders (unheard) from this many retraces before from_retrace; by default from
+  // the start, so that the sound from there is exactly the whole run's.
+  uint64_t sound_warm_up_retraces = UINT64_MAX;
   // The run stops as this retrace starts, before any output of it (0: no such end). Its sound
   // reaches up to that start, so that the last frame sounds as long as it shows.
   uint64_t until_retrace = 0;
@@ -45,6 +51,8 @@ struct HeadlessOptions {
   // of its own (the web page) sets its pacer, listeners and live input here, and may replace
   // the keyboard's empty-wait answer (Enter once the script's keys are used up).
   std::function<void(pc::Machine&)> attach;
+  // Sees the program before it starts (the page's overlay reads its state while it runs).
+  std::function<void(zolk::Program&)> started;
 };
 
 struct HeadlessResult {

@@ -18,6 +18,16 @@ EM_JS(void, js_retraces, (double retraces), { Module.page.retraces(retraces); })
 EM_JS(void, js_result, (int exit_code, double retraces, const char* hashes, const char* text),
       { Module.page.result(exit_code, retraces, UTF8ToString(hashes), UTF8ToString(text)); });
 EM_JS(void, js_error, (const char* message), { Module.page.error(UTF8ToString(message)); });
+EM_JS(void, js_scenes, (const char* json, double total), { Module.page.scenes(UTF8ToString(json), total); });
+EM_JS(void, js_info,
+      (double retrace, const char* seconds, int music, int x, int y, const char* hot, const void* dac,
+       int first, int count),
+      {
+        Module.page.info(retrace, UTF8ToString(seconds), music, x, y, UTF8ToString(hot),
+                         HEAPU8.slice(dac, dac + 768), first, count);
+      });
+EM_JS(void, js_moment, (double retrace, const char* seconds, const char* hash),
+      { Module.page.moment(retrace, UTF8ToString(seconds), UTF8ToString(hash)); });
 
 namespace host::web {
 
@@ -38,5 +48,16 @@ void page_result(int exit_code, uint64_t retraces, const std::string& hashes, co
   js_result(exit_code, static_cast<double>(retraces), hashes.c_str(), text.c_str());
 }
 void page_error(const std::string& message) { js_error(message.c_str()); }
+void page_scenes(const std::string& json, uint64_t total) {
+  js_scenes(json.c_str(), static_cast<double>(total));
+}
+void page_info(uint64_t retrace, const std::string& seconds, int music, int x, int y,
+               const std::string& hot_spot, const uint8_t* dac, int cycling_first, int cycling_count) {
+  js_info(static_cast<double>(retrace), seconds.c_str(), music, x, y, hot_spot.c_str(), dac, cycling_first,
+          cycling_count);
+}
+void page_moment(uint64_t retrace, const std::string& seconds, const std::string& hash) {
+  js_moment(static_cast<double>(retrace), seconds.c_str(), hash.c_str());
+}
 
 }  // namespace host::web

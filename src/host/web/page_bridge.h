@@ -24,7 +24,8 @@ void page_sleep_until(double ms);
 // the character typed in `a`), the mouse at a fraction (a, b) / kMouseScale of the picture, or
 // the mouse buttons in `a`.
 struct PageInput {
-  enum Kind : int32_t { kNone = 0, kKey = 1, kMouse = 2, kButtons = 3 };
+  // kSeek: to retrace `a`, `b` 1 when the page is paused; kPlay: the page plays on after a pause.
+  enum Kind : int32_t { kNone = 0, kKey = 1, kMouse = 2, kButtons = 3, kSeek = 4, kPlay = 5 };
   int32_t kind = kNone, a = 0, b = 0;
   char name[20] = {};
 };
@@ -32,6 +33,14 @@ inline constexpr double kMouseScale = 1 << 20;
 bool page_next_input(PageInput& event);
 
 void page_retraces(uint64_t retraces);
+// The timeline (site/timeline.js): the scenes as JSON ([{"retrace": N, "name": "..."}, ...]) with
+// the length of the run they outline; the overlay's figures (music -1 while not known, the
+// 768 DAC bytes, the cycling entries first..first+count-1); the moment a seek arrived at, with
+// its frame hash as `zolktool run --hashes` writes it.
+void page_scenes(const std::string& json, uint64_t total);
+void page_info(uint64_t retrace, const std::string& seconds, int music, int x, int y,
+               const std::string& hot_spot, const uint8_t* dac, int cycling_first, int cycling_count);
+void page_moment(uint64_t retrace, const std::string& seconds, const std::string& hash);
 // The end of the run: exit code, retraces, the frame hashes as `zolktool run --hashes` writes
 // them, and the text screen it left (UTF-8 rows, one per line).
 void page_result(int exit_code, uint64_t retraces, const std::string& hashes, const std::string& text);

@@ -19,12 +19,21 @@ class WebPacer final : public pc::Pacer {
   explicit WebPacer(std::function<void()> take_input) : take_input_(std::move(take_input)) {}
   void wait_until(uint64_t tick) override;
 
+  // The machine runs as fast as it can until virtual time `tick` (a seek forward), then paced
+  // again from there as if it were due now.
+  void run_unpaced_until(uint64_t tick) { unpaced_until_ = tick; }
+  bool unpaced() const { return unpaced_until_ != 0; }
+  // From here on virtual time `tick` is due now, at the end of the present slot (a run that
+  // reached a seek's target).
+  void resume_at(uint64_t tick);
+
   // How far behind the run's time the machine was at its last wait (negative: ahead, by at
   // most a retrace).
   double lag_ms() const { return lag_ms_; }
 
  private:
   std::function<void()> take_input_;
+  uint64_t unpaced_until_ = 0;
   double shift_ms_ = 0;
   double lag_ms_ = 0;
 };

@@ -67,9 +67,16 @@
     const r = { worker, virtual: !!options.virtual, transport: ZolkTransport.open(worker, audio), done: false };
     run = r;
     setPaused(false);
+    ZolkTimeline.reset();
+    if (options.start && !r.virtual) setPaused(true);  // a link's moment opens paused
     const result = new Promise((resolve, reject) => { r.resolve = resolve; r.reject = reject; });
     worker.onmessage = ({ data }) => {
       if (run !== r || r.transport.onMessage(data)) return;
+      if (ZolkTimeline.message(data)) {
+        if (data.type === 'moment') r.moment = data;
+        if (data.type === 'moment' && paused) status.textContent = pausedText();
+        return;
+      }
       if (data.type === 'frame') showPicture(data);
       else if (data.type === 'log') console.log('zolk:', data.text);
       else if (data.type === 'result') finish(r, data);
@@ -92,7 +99,9 @@
       try {
         worker.postMessage({ ...r.transport.start, type: 'start', module, files: options.files,
                              options: { virtual: r.virtual, until: options.until || 0, keys: options.keys || '',
-                                        arg: options.arg || '', rate: audio.rate } }, r.transport.transfer);
+                                        arg: options.arg || '', rate: audio.rate, start: options.start || '',
+                                        paused: run === r && paused } },
+                             r.transport.transfer);
       } catch (e) {
         fail(r, new Error('cannot hand the files to the run: ' + e.message));
       }
@@ -157,8 +166,23 @@
     paused = on;
     if (run && !run.done) run.transport.pause(on);
     $('pause').textContent = on ? 'Resume' : 'Pause';
-    if (run && !run.done) status.textContent = on ? 'Paused: press a key to go on.' : 'Playing.';
+    if (run && !run.done) status.textContent = on ? pausedText() : 'Playing.';
+    // Playing on after a seek back: the input logged after here goes (the run's log, live_run.h).
+    if (!on) send(S.PLAY, 0, 0, '');
   }
+  function pausedText() {
+    const at = ZolkTimeline.retrace;
+    return 'Paused' + (at ? ' at retrace ' + at : '') + ': . and , step, Shift a scene, Home the start; another key plays on.';
+  }
+
+  // A seek from the timeline: to the run's worker as an input event, paused or not.
+  ZolkTimeline.attach({
+    seek(retrace) {
+      const r = run;
+      if (!r || r.done || r.virtual) return;
+      r.transport.input(S.inputEvent(S.SEEK, retrace, paused ? 1 : 0, ''));
+    },
+  });
 
   // Input for the run: keys by their key-script names or as the character typed, the mouse as a
   // fraction of the picture, the buttons as the mouse driver's mask.
@@ -180,18 +204,25 @@
     $('start').hidden = true;
     audio.start();
     screen.focus();
-    demo.then((files) => playFiles(files, false));
+    demo.then((files) => playFiles(files, false, ZolkTimeline.linkedStart()));
   }
   $('start').addEventListener('click', start);
 
-  function playFiles(files, own) {
+  // `start`: a moment ("876", "12.5s") the run opens at, paused.
+  function playFiles(files, own, start) {
     lastFiles = files;
     ownFiles = own;
     $('demo').hidden = !own;
     const count = Object.keys(files).length;
-    startRun({ files, label: own ? 'Playing your files (' + count + ').' : 'Playing the demo.' })
+    startRun({ files, start, label: own ? 'Playing your files (' + count + ').' : 'Playing the demo.' })
       .catch((e) => console.log('zolk:', e.message));
   }
+  // A link to a moment typed into the address while the page is open goes there.
+  window.addEventListener('hashchange', () => {
+    const at = ZolkTimeline.linkedStart();
+    if (!at || !started || !lastFiles) return;
+    playFiles(lastFiles, ownFiles, at);
+  });
 
   document.addEventListener('keydown', (e) => {
     if (e.target instanceof HTMLInputElement) return;
@@ -200,6 +231,7 @@
       return;
     }
     if (paused) {
+      if (ZolkTimeline.pausedKey(e)) { e.preventDefault(); return; }
       if (!MODIFIERS.has(e.key)) { e.preventDefault(); setPaused(false); }
       return;
     }
@@ -329,6 +361,12 @@
         ...options, files, label: given ? 'Playing the given files.' : 'Playing the demo.' }));
     },
     get retraces() { return run ? run.transport.retraces : 0; },
+    // The timeline: where the last seek (or a link's start) arrived, with its frame hash; the
+    // scenes the program names; a seek to a retrace.
+    get moment() { return run && run.moment ? { retrace: run.moment.retrace, seconds: run.moment.seconds, hash: run.moment.hash } : null; },
+    get scenes() { return ZolkTimeline.scenes; },
+    get paused() { return paused; },
+    seek(retrace) { ZolkTimeline.seekTo(retrace); },
     get audioFrames() { return audio.playedFrames; },
     get transport() { return ZolkTransport.name; },
   };

@@ -13,7 +13,7 @@ var ZolkShared = {
   // The input ring: events of 8 int32 (kind, a, b, then a name of up to 19 ASCII bytes).
   INPUT_EVENTS: 256,
   INPUT_WORDS: 8,
-  KEY: 1, MOUSE: 2, BUTTONS: 3,
+  KEY: 1, MOUSE: 2, BUTTONS: 3, SEEK: 4, PLAY: 5,  // SEEK: a = the retrace, b = 1 while paused
   MOUSE_SCALE: 1 << 20,
   // The audio ring: a header of int32 and interleaved stereo float samples.
   AUDIO_WRITE: 0,     // frames written so far

@@ -177,6 +177,8 @@ onmessage = ({ data }) => {
   if (transport) return;
   const { module, files, options } = data;
   transport = data.transport === 'shared memory' ? sharedTransport(data) : messageTransport(data);
+  // Paused before the run began (a link to a moment): the page's pause message came before this.
+  if (options.paused) transport.onMessage({ type: 'pause', on: true });
   const page = {
     now: () => transport.now(),
     sleep: (until) => transport.sleep(until),
@@ -196,6 +198,13 @@ onmessage = ({ data }) => {
       postMessage({ type: 'result', exit_code: exitCode, retraces, hashes: list, text });
     },
     error(text) { postMessage({ type: 'error', message: text }); },
+    // The timeline's (timeline.js): the scenes, the overlay's figures, a seek's arrival.
+    scenes(json, total) { postMessage({ type: 'scenes', scenes: JSON.parse(json), total }); },
+    info(retrace, seconds, music, x, y, hot, dac, first, count) {
+      const cycling = Array.from({ length: count }, (_, i) => first + i);
+      postMessage({ type: 'info', retrace, seconds, music: music < 0 ? null : music === 1, x, y, hot, dac, cycling });
+    },
+    moment(retrace, seconds, hash) { postMessage({ type: 'moment', retrace, seconds, hash }); },
   };
   const failed = (e) => postMessage({ type: 'error', message: String(e && e.message || e) });
   createZolk({
@@ -210,9 +219,9 @@ onmessage = ({ data }) => {
   }).then(async (Module) => {
     try {
       writeFiles(Module.FS, files);
-      await Module.ccall('zolk_web_run', 'number', ['number', 'number', 'string', 'string', 'number'],
+      await Module.ccall('zolk_web_run', 'number', ['number', 'number', 'string', 'string', 'number', 'string'],
                          [options.virtual ? 1 : 0, options.until || 0, options.keys || '', options.arg || '',
-                          options.rate || 44100], { async: true });
+                          options.rate || 44100, options.start || ''], { async: true });
     } catch (e) {
       failed(e);
     }
