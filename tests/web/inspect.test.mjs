@@ -107,6 +107,16 @@ test('"Inspect files" lists every file, and a damaged file with check\'s error b
     return n;
   });
   assert.ok(lit > 1000, `only ${lit} pixels lit`);
+  // The song saved as MIDI: the file song export writes.
+  const download = page.waitForEvent('download');
+  await page.click('#inspect-list > li[data-path="songs/v2intro.cmf"] button.export');
+  const saved = path.join(work, 'saved.mid');
+  await (await download).saveAs(saved);
+  const exported = path.join(work, 'exported.mid');
+  const demoDir = path.join(work, 'demo-loose');
+  execFileSync(zolktool, ['demo', demoDir], { stdio: 'ignore' });
+  execFileSync(zolktool, ['song', 'export', path.join(demoDir, 'songs/v2intro.cmf'), exported], { stdio: 'ignore' });
+  assert.deepEqual(fs.readFileSync(saved), fs.readFileSync(exported));
   await page.setInputFiles('#inspect-folder', damaged);
   await page.waitForFunction(() => document.getElementById('inspect-title').textContent === 'your files');
   const row = page.locator('#inspect-list > li[data-path="introgra/intropic.pic"]');

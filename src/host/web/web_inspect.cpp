@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "media/cmf_reader.h"
+#include "media/midi_writer.h"
 #include "tools/check_rules.h"
 #include "tools/inspect.h"
 #include "tools/media_set.h"
@@ -52,4 +54,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* zolk_web_inspect_screen(const cha
   screen = std::move(pixels);
   screen.insert(screen.end(), palette.begin(), palette.end());
   return screen.data();
+}
+
+// The song `path` of the inspected set as a standard MIDI file, as zolktool song export writes
+// it; its size goes to *size_bytes (0, and null, when it is no song).
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* zolk_web_inspect_midi(const char* path, int* size_bytes) {
+  static std::vector<uint8_t> midi;
+  *size_bytes = 0;
+  for (const tools::ReadFile& f : inspected.files) {
+    if (f.path != (path ? path : "") || f.origin == tools::ReadFile::Origin::kMissing) continue;
+    try {
+      midi = media::write_midi(media::read_cmf(f.bytes));
+    } catch (const std::exception&) {
+      return nullptr;
+    }
+    *size_bytes = static_cast<int>(midi.size());
+    return midi.data();
+  }
+  return nullptr;
 }

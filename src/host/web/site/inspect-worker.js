@@ -1,6 +1,6 @@
 // Inspections of one set: loads zolk.js, writes the files under /game and asks the compiled C++
 // (web_inspect.cpp, the code of zolktool inspect --json) for its JSON, then for the screens its
-// images are drawn into, as the page asks for them.
+// images are drawn into and its song as MIDI, as the page asks for them.
 'use strict';
 importScripts('zolk.js');
 
@@ -14,6 +14,18 @@ onmessage = (message) => {
       if (!at) return postMessage({ id: request.id, screen: null });
       const screen = Module.HEAPU8.slice(at, at + 64000 + 768);
       postMessage({ id: request.id, screen: screen.buffer }, [screen.buffer]);
+    });
+    return;
+  }
+  if (request.type === 'midi') {
+    ready.then((Module) => {
+      const size = Module._malloc(4);
+      const at = Module.ccall('zolk_web_inspect_midi', 'number', ['string', 'number'], [request.path, size]);
+      const n = Module.HEAP32[size >> 2];
+      Module._free(size);
+      if (!at) return postMessage({ id: request.id, midi: null });
+      const midi = Module.HEAPU8.slice(at, at + n);
+      postMessage({ id: request.id, midi: midi.buffer }, [midi.buffer]);
     });
     return;
   }

@@ -2,8 +2,8 @@
 // zolktool inspect --json (compiled into zolk.wasm, run in inspect-worker.js) and listed file by
 // file with its origin, size, contents and check's findings beside it; an image opens the
 // screen the program draws it into (animations frame by frame with a slider, the palette with
-// its cycling entries marked, the title picture with its hot-spots). Nothing leaves the
-// machine. window.zolk.inspect({files, arg}) gives the same JSON object as the command.
+// its cycling entries marked, the title picture with its hot-spots), saved as PNG; the song
+// saves as MIDI. Nothing leaves the machine. window.zolk.inspect({files, arg}) gives the same JSON object as the command.
 'use strict';
 (() => {
   const $ = (id) => document.getElementById(id);
@@ -45,6 +45,7 @@
     return {
       listed,
       screen: (path, index) => ask({ type: 'screen', path, index }).then(({ screen }) => screen && new Uint8Array(screen)),
+      midi: (path) => ask({ type: 'midi', path }).then(({ midi }) => midi && new Uint8Array(midi)),
       close: () => worker.terminate(),
     };
   }
@@ -63,6 +64,14 @@
     return e;
   }
   const eight = (v) => ((v & 63) << 2) | ((v & 63) >> 4);
+  const baseName = (path) => path.slice(path.lastIndexOf('/') + 1).replace(/\.[^.]*$/, '');
+  function save(blob, name) {
+    const link = element('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+  }
 
   // The hot-spots of the title picture (rows 136..163).
   const HOT_SPOTS = [[64, 143], [149, 228], [234, 313]];
@@ -77,6 +86,7 @@
     viewer.dataset.path = file.path;
     $('inspect-view-title').textContent = `${file.path}, ${file.kind === 'animation' ? 'frame' : 'image'} ${image.index}` +
       ` (${image.width} x ${image.height}), frame hash ${image.hash}`;
+    $('inspect-png').onclick = () => $('inspect-canvas').toBlob((blob) => save(blob, `${baseName(file.path)}_${image.index}.png`));
     const slider = $('inspect-frame');
     slider.hidden = file.kind !== 'animation';
     if (file.kind === 'animation') {
@@ -135,6 +145,14 @@
           images.append(b);
         }
         row.append(images);
+      }
+      if (f.kind === 'song' && f.origin !== 'missing') {
+        const b = element('button', 'export', 'Save as MIDI');
+        b.type = 'button';
+        b.addEventListener('click', () => session.midi(f.path).then((midi) => {
+          if (midi) save(new Blob([midi], { type: 'audio/midi' }), baseName(f.path) + '.mid');
+        }));
+        head.append(b);
       }
       for (const finding of f.findings) row.append(element('p', 'finding ' + finding.level, finding.level + ': ' + finding.text));
       list.append(row);
