@@ -138,8 +138,10 @@ void media_seeds(const fs::path& root) {
     if (ends_with(name, ".ani")) ani.add(name, f.data);
     else if (ends_with(name, ".gra")) sheet.add(name, f.data);
     else if (ends_with(name, ".pic")) pic.add(name, f.data);
-    else if (ends_with(name, ".cmf")) cmf.add(name, f.data);
-    else if (ends_with(name, ".voc")) voc.add(name, f.data);
+    else if (ends_with(name, ".cmf")) {
+      cmf.add(name, f.data);
+      Corpus(root, "song_export").add(name, f.data);
+    } else if (ends_with(name, ".voc")) voc.add(name, f.data);
     else if (name == "ZOLKVAR.DAT") config.add(name, f.data);
   }
   media::PackSource source;
@@ -215,6 +217,7 @@ void more_songs(const fs::path& root) {
       song.notes.push_back({k * 24 + ch, 20, ch, static_cast<uint8_t>(48 + k * 3 + ch), 90});
   song.title = "zolk";
   Corpus(root, "cmf").add("rhythm.cmf", media::write_cmf(song));
+  Corpus(root, "song_export").add("rhythm.cmf", media::write_cmf(song));
 }
 
 // A Standard MIDI File of one track: events as (delta, bytes), tempo 1 s per quarter.

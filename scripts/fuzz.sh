@@ -40,7 +40,7 @@ dict_of() {
 max_len_of() {
   case $1 in
     ani|check) echo 196608 ;;
-    pic|sheet|pack|pack_reader|cmf|voc|config|voc_decode|voice_encode|png) echo 65535 ;;
+    pic|sheet|pack|pack_reader|cmf|song_export|voc|config|voc_decode|voice_encode|png) echo 65535 ;;
     *) echo 16384 ;;
   esac
 }
