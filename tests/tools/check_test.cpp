@@ -363,8 +363,8 @@ double loudness_after(const fs::path& wav, double from_s, int rate) {
   return n ? std::sqrt(sum / static_cast<double>(n)) : 0;
 }
 
-// Damage in the song: when check says OK with no warning about the song, the run's music sounds (measured after the speech,
-// from 10 s on).
+// Damage in the song: when check says OK with no warning about the song, the run's music
+// sounds (measured after the speech, from 10 s on).
 TEST_F(CheckTool, WhenCheckSaysOkTheDamagedSongSounds) {
   fs::remove(dir_ / "zolkdata.PC");
   const fs::path song = dir_ / "songs/v2intro.cmf";
