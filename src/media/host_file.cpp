@@ -242,6 +242,12 @@ void write_output_file(const std::string& path, std::span<const uint8_t> bytes, 
   out.commit();
 }
 
+int open_directory(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw FileError("cannot open the directory " + quoted(path) + ": " + reason(errno));
+  return fd;
+}
+
 int open_dir_beneath(int root_fd, const std::string& relative, const std::string& shown_root) {
   int fd = ::fcntl(root_fd, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) throw FileError("cannot open " + quoted(shown_root) + ": " + reason(errno));

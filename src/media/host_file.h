@@ -74,6 +74,10 @@ class OutputFile {
 void write_output_file(const std::string& path, std::span<const uint8_t> bytes,
                        Existing existing = Existing::Replace);
 
+// The directory `path` as a descriptor for open_dir_beneath and OutputFile (the caller closes
+// it); FileError when it cannot be opened.
+int open_directory(const std::string& path);
+
 // Opens (creating when missing) the directory `relative` ("a/b") below the open directory
 // `root_fd`, one component at a time without following symbolic links, so that nothing below
 // root is reached through a link. Returns the new descriptor (the caller closes it).

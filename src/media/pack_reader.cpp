@@ -1,6 +1,5 @@
 #include "media/pack_reader.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <cstring>
 
 #include "media/host_file.h"
+#include "platform/utf8.h"
 
 namespace media {
 
@@ -181,8 +181,7 @@ void extract_pack(const std::vector<uint8_t>& file, const std::filesystem::path&
   const PackTotals totals = pack_totals(file, max_bytes);  // refused here, before anything is written
   std::error_code ec;
   std::filesystem::create_directories(dest, ec);
-  const int root = ::open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (root < 0) throw FileError("cannot open the directory '" + dest.string() + "': " + std::strerror(errno));
+  const int root = open_directory(platform::utf8_of(dest));
   // Every directory and file is reached from dest without following a link, so that a link
   // planted below dest is never written through.
   struct Closer {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <limits>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -128,8 +127,8 @@ void Dos::open_file(Regs& regs) {
   uint16_t err = 0;
   const auto host = find_host(r.parts, false, err);
   if (!host) return set_error(regs, err);
-  // O_NONBLOCK: a FIFO must not wait for a writer before it is refused.
-  const int fd = mount_.open(*host, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  // Never waits: a FIFO must not wait for a writer before it is refused.
+  const int fd = mount_.open_for_reading(*host);
   if (fd < 0) return set_error(regs, dos_error::kFileNotFound);
   struct stat st {};
   const bool stated = ::fstat(fd, &st) == 0;

@@ -49,6 +49,10 @@ int MountDir::open(const Location& at, int flags) const {
   return fd;
 }
 
+int MountDir::open_for_reading(const Location& at) const {
+  return open(at, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+}
+
 bool MountDir::is_directory(const Location& at) const {
   const int fd = open(at, O_RDONLY | O_DIRECTORY);
   if (fd < 0) return false;

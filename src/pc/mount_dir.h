@@ -31,6 +31,8 @@ class MountDir {
   bool is_directory(const Location& at) const;
   // A descriptor of `at` opened with `flags` (O_NOFOLLOW and O_CLOEXEC added), or -1.
   int open(const Location& at, int flags) const;
+  // A descriptor of `at` for reading that never waits (a FIFO is not waited on), or -1.
+  int open_for_reading(const Location& at) const;
 
  private:
   // A lookup under way: the directory reached, held open, and what it has cost so far.
@@ -47,7 +49,7 @@ class MountDir {
   };
   bool step(Walk& walk, const std::string& name, bool last) const;
 
-  int root_fd_ = -1;
+  int root_fd_ = -1;  // on Windows a descriptor wrapping the directory's handle
   std::string root_;  // the canonical host path, for links that name it absolutely
 };
 

@@ -1,5 +1,4 @@
 // zolktool run: the program headless on a game directory, with scripted input and captures.
-#include <unistd.h>
 
 #include <charconv>
 #include <chrono>
@@ -14,10 +13,13 @@
 #include "host/headless/headless_run.h"
 #include "host/program_message.h"
 #include "host/timeline.h"
+#include "host/video/encoder_module.h"
 #include "host/video/recorder.h"
 #include "media/wav_writer.h"
 #include "pc/dos_paths.h"
 #include "tools/fm_capture.h"
+#include "platform/console.h"
+#include "platform/utf8.h"
 #include "tools/frame_png.h"
 #include "tools/tool_io.h"
 
@@ -251,6 +253,8 @@ void print_usage() {
       help.insert(at + 1, kHelpColumn, ' ');
     std::printf("%s%s\n", head.c_str(), help.c_str());
   }
+  if (!host::video::encoders_in_this_build())
+    std::fputs("MP4 and MKV recording is not in this build; --video takes a .gif.\n", stdout);
 }
 
 // Reads the command line into a request: a bad option or value, or one that does not go with
@@ -266,7 +270,7 @@ RunRequest parse_run(const Args& args) {
   if (a.after_dashes == 0) throw UsageError("GAMEDIR is missing");
   if (a.after_dashes > 1)
     throw UsageError("more than one GAMEDIR ('" + a.positional[1] + "'); program arguments go after --");
-  r.o.machine.game_dir = a.positional[0];
+  r.o.machine.game_dir = platform::path_from_utf8(a.positional[0]);
   r.o.program_args.assign(a.positional.begin() + 1, a.positional.end());
   try {
     host::command_line(r.o.program_args);
@@ -299,7 +303,7 @@ RunRequest parse_run(const Args& args) {
   }
   const std::string& game_dir = a.positional[0];
   std::error_code ec;
-  if (!std::filesystem::is_directory(game_dir, ec))
+  if (!std::filesystem::is_directory(platform::path_from_utf8(game_dir), ec))
     throw UsageError("GAMEDIR '" + game_dir + "' is not a directory");
   return r;
 }
@@ -310,7 +314,7 @@ RunRequest parse_run(const Args& args) {
 class Progress {
  public:
   explicit Progress(const host::video::VideoRecorder& recorder)
-      : recorder_(&recorder), on_(::isatty(2) == 1), start_(Clock::now()), shown_(start_) {}
+      : recorder_(&recorder), on_(platform::stderr_is_terminal()), start_(Clock::now()), shown_(start_) {}
   void tick() {
     if (!on_ || ++frames_ % 16 != 0) return;
     const auto now = Clock::now();
@@ -324,7 +328,7 @@ class Progress {
   }
   struct Clear {
     ~Clear() {
-      if (::isatty(2) == 1) std::fputs("\r\033[K", stderr);
+      if (platform::stderr_is_terminal()) platform::clear_progress_line(stderr);
     }
   };
 
@@ -444,7 +448,7 @@ int cmd_run(const Args& args) {
   }
   if (!r.stopped)
     std::fputs(host::program_message_report("zolktool run", r.exit_code, r.text_screen,
-                                            req.o.machine.game_dir.string())
+                                            platform::utf8_of(req.o.machine.game_dir))
                    .c_str(),
                stderr);
   if (r.retraces < o.from_retrace)

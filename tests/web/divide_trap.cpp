@@ -1,6 +1,7 @@
-// The divide trap in WebAssembly: a division by zero inside the program, compiled with the
-// same division check as the program, ends with the program's message and exit code 10.
-// Built for node with the page (the web CMakeLists); run by page.test.mjs.
+// The divide trap where the native tests cannot reach it: a division by zero inside the
+// program ends with the program's message and exit code 10. Built for node with the page (the
+// web CMakeLists, with the program's own division check; run by page.test.mjs) and for Windows
+// (src/CMakeLists.txt; run under wine by scripts/windows-test.sh).
 #include <cstdio>
 #include <fstream>
 #include <string>

@@ -18,6 +18,8 @@
 #include "host/sdl/x11_errors.h"
 #include "host/timeline.h"
 #include "media/printable.h"
+#include "platform/console.h"
+#include "platform/utf8.h"
 #include "zolk_version.h"
 
 namespace {
@@ -109,6 +111,7 @@ int usage_error(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::attach_parent_console();
   using host::sdl::parse_whole;
   host::sdl::WindowRunOptions options;
   host::sdl::Settings given;
@@ -153,7 +156,7 @@ int main(int argc, char** argv) {
     } else if (!options_done && arg == "--capture-dir") {
       const char* v = value();
       if (!v || !*v) return usage_error("--capture-dir needs a folder");
-      given.capture_dir = v;
+      given.capture_dir = platform::path_from_utf8(v);
     } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
       // A PREFIX starting with '-' comes after "--": a mistyped option never opens the window.
       return usage_error("unknown option " + arg);

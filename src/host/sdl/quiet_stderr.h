@@ -11,7 +11,11 @@ namespace host::sdl {
 class QuietStderr {
  public:
   QuietStderr() : saved_(dup(STDERR_FILENO)) {
+#if defined(_WIN32)
+    int null = open("NUL", O_WRONLY);
+#else
     int null = open("/dev/null", O_WRONLY);
+#endif
     if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
     if (null >= 0) close(null);
   }

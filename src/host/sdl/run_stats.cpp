@@ -1,7 +1,5 @@
 #include "host/sdl/run_stats.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
@@ -10,21 +8,6 @@
 #include "pc/vga.h"
 
 namespace host::sdl {
-
-double RunStats::cpu_seconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& tv) {
-    return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6;
-  };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-uint64_t RunStats::thread_wakeups() {
-  rusage usage{};
-  getrusage(RUSAGE_THREAD, &usage);
-  return static_cast<uint64_t>(usage.ru_nvcsw);
-}
 
 void RunStats::retrace(uint64_t number, bool ahead) {
   if (number < kSkippedRetraces || ahead) return;

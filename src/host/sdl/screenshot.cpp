@@ -1,8 +1,5 @@
 #include "host/sdl/screenshot.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -10,7 +7,9 @@
 #include <cstring>
 #include <system_error>
 
+#include "media/host_file.h"
 #include "media/rgb_png.h"
+#include "platform/utf8.h"
 
 namespace host::sdl {
 
@@ -65,15 +64,16 @@ std::optional<std::filesystem::path> save_screenshot(const Image& image, const s
       first_number > 0 ? first_number : screenshot_number(next_screenshot_path(dir).filename().string());
   for (long tries = 0; tries < kMaxTries; ++tries, ++number) {
     std::filesystem::path path = screenshot_path(dir, number);
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) {
-      if (error) *error = "cannot create '" + path.string() + "': " + std::strerror(errno);
+    try {
+      media::OutputFile reserved(platform::utf8_of(path), media::Existing::Refuse);
+      reserved.commit();  // empty, created only if the name was free
+    } catch (const media::FileError& e) {
+      if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) continue;
+      if (error) *error = e.what();
       return std::nullopt;
     }
-    ::close(fd);
     // The name is ours now; the picture goes into the file just created.
-    if (!media::write_rgb_png(path.string(), image.width, image.height, image.pixels, error)) {
+    if (!media::write_rgb_png(platform::utf8_of(path), image.width, image.height, image.pixels, error)) {
       std::filesystem::remove(path, ec);
       return std::nullopt;
     }

@@ -1,6 +1,8 @@
 #include "host/sdl/settings.h"
 
 #include <cstdint>
+
+#include "host/sdl/known_folders.h"
 #include <cstdlib>
 #include <vector>
 
@@ -137,6 +139,7 @@ bool parse_settings(std::string_view text, const Environment& env, Settings* out
 }
 
 std::filesystem::path settings_path(const Environment& env) {
+  if (auto folder = known_settings_folder()) return *folder / "zolk" / "zolk.conf";
   return config_home(env) / "zolk" / "zolk.conf";
 }
 
@@ -155,6 +158,7 @@ bool load_settings(const std::filesystem::path& path, const Environment& env, Se
 }
 
 std::filesystem::path default_capture_dir(const Environment& env) {
+  if (auto pictures = known_pictures_folder()) return *pictures / "zolk";
   const char* pictures = env("XDG_PICTURES_DIR");
   if (pictures && *pictures) return expand_home(pictures, env) / "zolk";
   if (auto from_file = user_dirs_pictures(env)) return *from_file / "zolk";

@@ -1,5 +1,6 @@
 // The window's settings: the file $XDG_CONFIG_HOME/zolk/zolk.conf (~/.config/zolk/zolk.conf
-// without it) of `key = value` lines, then the command line's options over it.
+// without it; on Windows AppData\zolk\zolk.conf) of `key = value` lines, then the command
+// line's options over it.
 //
 //   scale = 3             window of 320 x 240 times 3 (1..16)
 //   fullscreen = yes      yes/no, on/off, true/false, 1/0
@@ -48,7 +49,7 @@ bool load_settings(const std::filesystem::path& path, const Environment& env, Se
                    std::string* error);
 
 // Where screenshots go by default: $XDG_PICTURES_DIR/zolk (from the environment or from
-// user-dirs.dirs), else ~/Pictures/zolk.
+// user-dirs.dirs), else ~/Pictures/zolk; on Windows the Pictures folder's zolk.
 std::filesystem::path default_capture_dir(const Environment& env);
 
 // "~/x" and "$HOME/x" with the home folder put in.

@@ -1,8 +1,6 @@
 // The texture path (present_path.h): the changed rows into a streaming texture the renderer
 // draws, or, for very large pictures, the picture enlarged by the renderer.
-#include <fcntl.h>
 #include <strings.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +9,7 @@
 
 #include "host/frame_image.h"
 #include "host/sdl/present_path.h"
+#include "host/sdl/render_node.h"
 #include "host/sharp_scaler.h"
 
 namespace host::sdl {
@@ -39,18 +38,6 @@ bool renders_with_software_gl(SDL_Renderer* renderer) {
   std::string renderer_name(reinterpret_cast<const char*>(name));
   for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
     if (renderer_name.find(soft) != std::string::npos) return true;
-  return false;
-}
-
-bool has_gpu_render_node() {
-  for (int i = 128; i < 136; ++i) {
-    std::string node = "/dev/dri/renderD" + std::to_string(i);
-    int fd = ::open(node.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd >= 0) {
-      ::close(fd);
-      return true;
-    }
-  }
   return false;
 }
 

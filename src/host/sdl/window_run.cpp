@@ -1,7 +1,6 @@
 #include "host/sdl/window_run.h"
 
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +32,8 @@
 #include "pc/mixer.h"
 #include "pc/mouse_driver.h"
 #include "pc/vga.h"
+#include "platform/console.h"
+#include "platform/utf8.h"
 
 namespace host::sdl {
 
@@ -536,9 +537,9 @@ int run_in_window(const WindowRunOptions& asked) {
   if (code == WindowRun::kExitStartPastEnd) return code;
   if (code > 0 && code < 128) {  // the program's own ending (128 + N: a signal)
     const std::string report = program_message_report("zolk", code, text_rows(screen.cells.data()),
-                                                      std::filesystem::current_path().string());
+                                                      platform::utf8_of(std::filesystem::current_path()));
     std::fputs(report.c_str(), stderr);
-  } else if (isatty(STDERR_FILENO)) {
+  } else if (platform::stderr_is_terminal()) {
     for (const auto& line : text_screen_lines(screen.cells.data()))
       std::fprintf(stderr, "%s\n", line.c_str());
   }
