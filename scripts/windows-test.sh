@@ -27,6 +27,7 @@ app=$work/unzipped/zolk-win64
 # Wine with a home of its own: the prefix's Pictures folder is then inside it. One wine server
 # for the whole test, so that no run meets one that is shutting down.
 w() { HOME=$out/wine-home wine "$@"; }
+HOME=$out/wine-home wineserver -k 2> /dev/null || true  # one left by an earlier run may be ending
 HOME=$out/wine-home wineserver -p
 trap 'wineserver -k 2> /dev/null || true' EXIT
 wtool() { w "$app/zolktool.exe" "$@"; }
@@ -86,10 +87,15 @@ if cmp -s demo/introgra/v2intro1.ani other/introgra/v2intro1.ani; then bad "the 
 run_both other other
 run_both other-keys other --keys keys.txt --max-retraces 2000
 
-# A folder named in Cyrillic.
+# Folders named in Cyrillic: a game folder, the demo set and a pack's members written into one.
 cp -r demo "Игра"
 run_both cyrillic "Игра"
 cmp -s demo.native.txt cyrillic.wine.txt && ok "cyrillic: the demo's hashes" || bad "cyrillic: not the demo's hashes"
+wtool demo "Демо" > /dev/null 2>&1 && diff -r demo "Демо" > /dev/null && ok "cyrillic: zolktool demo wrote the demo set" ||
+  bad "cyrillic: zolktool demo"
+"$native" pack extract demo/zolkdata.PC unpacked.native > /dev/null 2>&1
+wtool pack extract demo/zolkdata.PC "Распаковано" > /dev/null 2>&1 && diff -r unpacked.native "Распаковано" > /dev/null &&
+  ok "cyrillic: pack extract wrote the members" || bad "cyrillic: pack extract"
 
 # Links: followed while they stay inside the game folder, refused when they leave it.
 # (Loose files only, so that the pack does not stand in for what a link leads to.)
@@ -133,14 +139,15 @@ else
   bad "output through a link (exit $code): $(head -1 through.log)"
 fi
 
-# The window under Xvfb: the intro plays, F12 writes into the prefix's Pictures folder.
+# The window under Xvfb in the Cyrillic game folder: the intro plays, F12 writes into the
+# prefix's Pictures folder.
 find -L "$WINEPREFIX/drive_c/users" -path '*/Pictures/zolk' -prune -exec rm -rf {} + 2> /dev/null || true
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" > "$work/xvfb.log" 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2> /dev/null || true; wineserver -k 2> /dev/null || true' EXIT
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")
-(cd "$app/demo" && w "$app/zolk.exe" --mute > "$work/window.log" 2>&1; echo $? > "$work/window.code") &
+(cd "$work/Игра" && w "$app/zolk.exe" --mute > "$work/window.log" 2>&1; echo $? > "$work/window.code") &
 window=
 for _ in $(seq 100); do
   window=$(xdotool search --name '^zolk' 2> /dev/null | tail -1 || true)

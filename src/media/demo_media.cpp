@@ -6,6 +6,7 @@
 #include "media/host_file.h"
 #include "media/pack_builder.h"
 #include "media/zolkvar.h"
+#include "platform/utf8.h"
 
 namespace media {
 
@@ -37,7 +38,7 @@ namespace {
 
 void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& data) {
   std::filesystem::create_directories(path.parent_path());
-  write_output_file(path.string(), data);
+  write_output_file(platform::utf8_of(path), data);
 }
 
 }  // namespace

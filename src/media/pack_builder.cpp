@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "media/host_file.h"
+#include "platform/utf8.h"
 
 namespace media {
 
@@ -259,27 +260,27 @@ std::vector<uint8_t> build_pack(const PackSource& source) {
 PackSource read_tree(const std::filesystem::path& root, const std::filesystem::path& skip) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (!fs::is_directory(root, ec)) throw PackError("'" + root.string() + "' is not a directory");
+  if (!fs::is_directory(root, ec)) throw PackError("'" + platform::utf8_of(root) + "' is not a directory");
   PackSource source;
   std::vector<fs::directory_entry> entries;
   for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
     entries.push_back(*it);
-  if (ec) throw PackError("cannot read '" + root.string() + "': " + ec.message());
+  if (ec) throw PackError("cannot read '" + platform::utf8_of(root) + "': " + ec.message());
   std::sort(entries.begin(), entries.end(),
             [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
   for (const auto& e : entries) {
-    const std::string rel = e.path().lexically_relative(root).generic_string();
+    const std::string rel = platform::generic_utf8_of(e.path().lexically_relative(root));
     if (e.is_directory()) {
       source.dirs.push_back(rel);
     } else if (e.is_regular_file()) {
       if (!skip.empty() && fs::equivalent(e.path(), skip, ec)) continue;
       try {
-        source.files.push_back({rel, read_input_file(e.path().string())});
+        source.files.push_back({rel, read_input_file(platform::utf8_of(e.path()))});
       } catch (const FileError& err) {
         throw PackError(err.what());
       }
     } else {
-      throw PackError("'" + e.path().string() + "' is neither a file nor a directory");
+      throw PackError("'" + platform::utf8_of(e.path()) + "' is neither a file nor a directory");
     }
   }
   return source;

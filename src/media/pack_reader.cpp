@@ -191,13 +191,13 @@ void extract_pack(const std::vector<uint8_t>& file, const std::filesystem::path&
   PackTotals done;
   PackVisitor visit;
   visit.on_dir = [&](const PackListing::Directory& dir) {
-    ::close(open_dir_beneath(root, dir.path, dest.string()));
+    ::close(open_dir_beneath(root, dir.path, platform::utf8_of(dest)));
   };
   visit.on_member = [&](const PackListing::Member& m, uint32_t) {
     const size_t slash = m.path.rfind('/');
     const std::string dir = slash == std::string::npos ? "" : m.path.substr(0, slash);
-    const Closer dir_fd{open_dir_beneath(root, dir, dest.string())};
-    OutputFile out(dir_fd.fd, m.path.substr(slash + 1), (dest / m.path).string());
+    const Closer dir_fd{open_dir_beneath(root, dir, platform::utf8_of(dest))};
+    OutputFile out(dir_fd.fd, m.path.substr(slash + 1), platform::utf8_of(dest / m.path));
     out.write(file.data() + m.data_offset, m.length_bytes);
     out.commit();
     ++done.members;

@@ -32,10 +32,12 @@ void clear_progress_line(std::FILE* out) {
   std::fputs("\r                                                                               \r", out);
 }
 
-void attach_parent_console() {
+void set_up_console() {
+  SetConsoleOutputCP(CP_UTF8);
   const bool out = goes_nowhere(STD_OUTPUT_HANDLE), err = goes_nowhere(STD_ERROR_HANDLE);
   if (!out && !err) return;
   if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  SetConsoleOutputCP(CP_UTF8);
   if (out) std::freopen("CONOUT$", "w", stdout);
   if (err) std::freopen("CONOUT$", "w", stderr);
 }

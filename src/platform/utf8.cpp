@@ -15,6 +15,11 @@ std::string utf8_of(const std::filesystem::path& path) {
   return std::string(u.begin(), u.end());
 }
 
+std::string generic_utf8_of(const std::filesystem::path& path) {
+  const std::u8string u = path.generic_u8string();
+  return std::string(u.begin(), u.end());
+}
+
 #if defined(_WIN32)
 std::wstring wide_from_utf8(std::string_view utf8) {
   if (utf8.empty()) return {};

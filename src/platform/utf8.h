@@ -11,6 +11,8 @@ namespace platform {
 
 std::filesystem::path path_from_utf8(std::string_view utf8);
 std::string utf8_of(const std::filesystem::path& path);
+// With '/' between the names on every system ("introgra/v2intro1.ani").
+std::string generic_utf8_of(const std::filesystem::path& path);
 
 #if defined(_WIN32)
 std::wstring wide_from_utf8(std::string_view utf8);

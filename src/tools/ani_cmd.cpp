@@ -11,6 +11,7 @@
 #include "media/indexed_png.h"
 #include "media/pksc_encoder.h"
 #include "media/sprite_sheet.h"
+#include "platform/utf8.h"
 #include "tools/anim_preview.h"
 #include "tools/apng_writer.h"
 #include "tools/decode_memory.h"
@@ -122,9 +123,9 @@ int unpack(const Args& args) {
   } catch (const media::ContainerError& e) {
     throw ToolError(a.positional[0] + ": " + e.what());
   }
-  const std::filesystem::path dir(a.positional[1]);
-  make_output_dir(dir.string());
-  write_bytes((dir / "palette.pal").string(), media::Bytes(ani.palette.begin(), ani.palette.end()));
+  const std::filesystem::path dir = platform::path_from_utf8(a.positional[1]);
+  make_output_dir(platform::utf8_of(dir));
+  write_bytes(platform::utf8_of(dir / "palette.pal"), media::Bytes(ani.palette.begin(), ani.palette.end()));
   // Each frame is drawn over the screen the previous one left, as the players do.
   DecodeMemory box;
   const uint16_t screen = box.screen_buffer();
@@ -143,7 +144,8 @@ int unpack(const Args& args) {
     char name[32];
     std::snprintf(name, sizeof name, "frame_%03zu.png", k + 1);
     std::string error;
-    if (!media::write_indexed_png((dir / name).string(), out, ani.palette, &error)) throw ToolError(error);
+    if (!media::write_indexed_png(platform::utf8_of(dir / name), out, ani.palette, &error))
+      throw ToolError(error);
     std::printf("frame %zu: %u x %u, %zu bytes\n", k + 1, out.width, out.height, ani.frames[k].size());
   }
   return 0;

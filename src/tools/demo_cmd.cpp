@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "media/demo_media.h"
+#include "platform/utf8.h"
 #include "tools/command.h"
 
 namespace tools {
@@ -26,16 +27,17 @@ int cmd_demo(const Args& args) {
   const bool force = std::erase(rest, std::string("--force")) > 0;
   if (rest.size() != 1 || rest[0].rfind("--", 0) == 0) throw UsageError("give one directory");
   const std::string& dir = rest[0];
+  const std::filesystem::path at = platform::path_from_utf8(dir);
   std::error_code ec;
-  if (!force && std::filesystem::exists(dir, ec)) {
-    if (!std::filesystem::is_directory(dir, ec))
+  if (!force && std::filesystem::exists(at, ec)) {
+    if (!std::filesystem::is_directory(at, ec))
       throw ToolError("'" + dir + "' exists and is not a directory");
-    if (!std::filesystem::is_empty(dir, ec))
+    if (!std::filesystem::is_empty(at, ec))
       throw ToolError("'" + dir +
                       "' already holds files, which the demo set would overwrite; choose a new or empty " +
                       "directory, or give --force");
   }
-  media::DemoWriteResult result = media::write_demo_media(dir);
+  media::DemoWriteResult result = media::write_demo_media(at);
   for (const auto& path : result.written) std::printf("%s/%s\n", dir.c_str(), path.c_str());
   std::printf("speech: %s\n", result.speech_engine.c_str());
   return 0;

@@ -5,6 +5,7 @@
 #include "media/indexed_png.h"
 #include "media/pksc_encoder.h"
 #include "media/sprite_sheet.h"
+#include "platform/utf8.h"
 #include "tools/decode_memory.h"
 #include "tools/tool_io.h"
 
@@ -100,7 +101,7 @@ int unpack(const Args& args) {
     const media::IndexedImage img = decode_pksc_image(box, images[i], background, what);
     char name[32];
     std::snprintf(name, sizeof name, "image_%03zu.png", i);
-    const std::string path = (std::filesystem::path(a.positional[1]) / name).string();
+    const std::string path = platform::utf8_of(platform::path_from_utf8(a.positional[1]) / name);
     std::string error;
     if (!media::write_indexed_png(path, img, pal, &error)) throw ToolError(error);
     std::printf("image %zu: %u x %u, %zu bytes -> %s\n", i, img.width, img.height, images[i].size(),

@@ -5,6 +5,7 @@
 
 #include "media/demo_icon.h"
 #include "media/indexed_png.h"
+#include "platform/utf8.h"
 #include "tools/command.h"
 
 namespace tools {
@@ -22,14 +23,14 @@ int cmd_icon(const Args& args) {
   if (args.size() != 1) throw UsageError("give one directory");
   for (int size : media::demo::kIconSizes) {
     const std::filesystem::path dir =
-        std::filesystem::path(args[0]) / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
+        platform::path_from_utf8(args[0]) / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (ec) throw ToolError("cannot create " + dir.string() + ": " + ec.message());
+    if (ec) throw ToolError("cannot create " + platform::utf8_of(dir) + ": " + ec.message());
     media::DacPalette palette;
     const media::IndexedImage image = media::demo::icon_image(size, &palette);
     std::string error;
-    const std::string path = (dir / "zolk.png").string();
+    const std::string path = platform::utf8_of(dir / "zolk.png");
     if (!media::write_indexed_png(path, image, palette, &error)) throw ToolError(error);
     std::printf("%s\n", path.c_str());
   }

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "media/printable.h"
+#include "platform/console.h"
 #include "tools/command.h"
 #include "zolk_version.h"
 
@@ -69,6 +70,7 @@ int run_command(const tools::Command& c, const tools::Args& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::set_up_console();
   if (argc < 2) {
     tools::usage(stderr);
     return tools::kExitUsage;

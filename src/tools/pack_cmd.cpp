@@ -5,6 +5,7 @@
 #include "media/pack_builder.h"
 #include "media/pack_reader.h"
 #include "media/printable.h"
+#include "platform/utf8.h"
 #include "tools/tool_io.h"
 
 namespace tools {
@@ -65,7 +66,7 @@ int create(const Args& args) {
   std::vector<uint8_t> bytes;
   media::PackSource tree;
   try {
-    tree = media::read_tree(args[2], args[1]);
+    tree = media::read_tree(platform::path_from_utf8(args[2]), platform::path_from_utf8(args[1]));
     bytes = media::build_pack(tree);
   } catch (const media::PackError& e) {
     throw ToolError(args[2] + ": " + e.what());
@@ -113,7 +114,7 @@ int extract(const Args& args) {
                  static_cast<unsigned long long>(total.data_bytes >> 10));
   };
   try {
-    media::extract_pack(o.bytes, a.positional[1], o.max_bytes, progress);
+    media::extract_pack(o.bytes, platform::path_from_utf8(a.positional[1]), o.max_bytes, progress);
   } catch (const media::PackError& e) {
     refuse(o, e);
   }

@@ -8,6 +8,7 @@
 
 #include "media/indexed_png.h"
 #include "pc/vga.h"
+#include "platform/utf8.h"
 
 namespace tools {
 
@@ -21,9 +22,10 @@ void write_bytes(const std::string& path, std::span<const uint8_t> bytes) {
 
 void make_output_dir(const std::string& path) {
   std::error_code ec;
-  std::filesystem::create_directories(path, ec);
+  std::filesystem::create_directories(platform::path_from_utf8(path), ec);
   if (ec) throw ToolError("cannot create the directory '" + path + "': " + ec.message());
-  if (!std::filesystem::is_directory(path, ec)) throw ToolError("'" + path + "' is not a directory");
+  if (!std::filesystem::is_directory(platform::path_from_utf8(path), ec))
+    throw ToolError("'" + path + "' is not a directory");
 }
 
 std::vector<long> parse_numbers(const std::string& text, char sep, size_t count, long lo, long hi,

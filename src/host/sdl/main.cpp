@@ -111,7 +111,7 @@ int usage_error(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::attach_parent_console();
+  platform::set_up_console();
   using host::sdl::parse_whole;
   host::sdl::WindowRunOptions options;
   host::sdl::Settings given;

@@ -79,7 +79,7 @@ std::optional<std::filesystem::path> save_screenshot(const Image& image, const s
     }
     return path;
   }
-  if (error) *error = "no free screenshot name in '" + dir.string() + "'";
+  if (error) *error = "no free screenshot name in '" + platform::utf8_of(dir) + "'";
   return std::nullopt;
 }
 

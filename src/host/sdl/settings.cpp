@@ -1,12 +1,12 @@
 #include "host/sdl/settings.h"
 
 #include <cstdint>
-
-#include "host/sdl/known_folders.h"
 #include <cstdlib>
 #include <vector>
 
+#include "host/sdl/known_folders.h"
 #include "media/host_file.h"
+#include "platform/utf8.h"
 
 namespace host::sdl {
 
@@ -22,7 +22,7 @@ std::string_view trimmed(std::string_view s) {
 // device put there cannot hold the window up before it opens. False with *error when it cannot.
 bool read_small_file(const std::filesystem::path& path, std::string* text, std::string* error) {
   try {
-    const std::vector<uint8_t> bytes = media::read_input_file(path.string(), 1 << 20);
+    const std::vector<uint8_t> bytes = media::read_input_file(platform::utf8_of(path), 1 << 20);
     text->assign(bytes.begin(), bytes.end());
     return true;
   } catch (const media::FileError& e) {
@@ -151,7 +151,7 @@ bool load_settings(const std::filesystem::path& path, const Environment& env, Se
   if (!read_small_file(path, &text, error)) return false;
   std::string why;
   if (!parse_settings(text, env, out, &why)) {
-    if (error) *error = path.string() + ", " + why;
+    if (error) *error = platform::utf8_of(path) + ", " + why;
     return false;
   }
   return true;

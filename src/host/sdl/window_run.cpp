@@ -455,7 +455,7 @@ class WindowRun {
   void screenshot() {
     std::string error;
     if (auto path = save_screenshot(presenter_.image(), options_.capture_dir, &error))
-      std::fprintf(stderr, "zolk: screenshot %s\n", path->string().c_str());
+      std::fprintf(stderr, "zolk: screenshot %s\n", platform::utf8_of(*path).c_str());
     else std::fprintf(stderr, "zolk: no screenshot: %s\n", error.c_str());
   }
 
