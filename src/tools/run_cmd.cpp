@@ -17,9 +17,9 @@
 #include "host/video/recorder.h"
 #include "media/wav_writer.h"
 #include "pc/dos_paths.h"
-#include "tools/fm_capture.h"
 #include "platform/console.h"
 #include "platform/utf8.h"
+#include "tools/fm_capture.h"
 #include "tools/frame_png.h"
 #include "tools/tool_io.h"
 

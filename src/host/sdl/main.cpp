@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
     } else if (!options_done && (arg == "--hashes" || arg == "--keys-out")) {
       const char* v = value();
       if (!v || !*v) return usage_error(arg + " needs a file");
-      (arg == "--hashes" ? options.hashes_path : options.keys_out_path) = v;
+      (arg == "--hashes" ? options.hashes_path : options.keys_out_path) = platform::path_from_utf8(v);
     } else if (!options_done && arg == "--capture-dir") {
       const char* v = value();
       if (!v || !*v) return usage_error("--capture-dir needs a folder");

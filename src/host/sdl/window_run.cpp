@@ -27,6 +27,7 @@
 #include "host/sdl/window_clock.h"
 #include "host/text_rows.h"
 #include "host/timeline.h"
+#include "media/host_file.h"
 #include "pc/bios_keyboard.h"
 #include "pc/bios_video.h"
 #include "pc/mixer.h"
@@ -129,9 +130,11 @@ class WindowRun {
     bool ok = true;
     auto write = [&ok](const std::filesystem::path& path, const std::string& text) {
       if (path.empty()) return;
-      FILE* f = std::fopen(path.c_str(), "wb");
-      if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) {
-        std::fprintf(stderr, "zolk: cannot write %s\n", path.c_str());
+      try {
+        media::write_output_file(platform::utf8_of(path),
+                                 std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+      } catch (const media::FileError& e) {
+        std::fprintf(stderr, "zolk: %s\n", e.what());
         ok = false;
       }
     };
