@@ -28,8 +28,10 @@ git rebase main
 scripts/check-format.sh   # CI's first check
 cmake --preset dev > /dev/null
 cmake --build --preset dev
-# clang-tidy as CI runs it, on the src/ files this branch changes.
-mapfile -t changed < <(git diff --name-only --diff-filter=AM main...HEAD -- 'src/*.cpp' | grep -v '^src/host/web/' || true)
+# clang-tidy as CI runs it, on the src/ files this branch changes that the native build compiles
+# (not the page's, nor the Windows twins *_win.cpp).
+mapfile -t changed < <(git diff --name-only --diff-filter=AM main...HEAD -- 'src/*.cpp' |
+                       grep -v -e '^src/host/web/' -e '_win\.cpp$' || true)
 if [ ${#changed[@]} -gt 0 ]; then
   clang-tidy-14 -p build --quiet --extra-arg=-Wno-unknown-warning-option "${changed[@]}" 2>/dev/null | tee build/land-tidy.txt
   if grep -qE '^[^ ].*: (warning|error): ' build/land-tidy.txt; then
