@@ -2,13 +2,14 @@
 # Tests the Windows programs of build-windows/zolk-win64.zip under wine, unzipped into an empty
 # folder, against the native zolktool: the same exit codes and frame hashes for the demo, a media
 # set made by the Windows tools (and byte for byte what the native tools make of the same
-# steps), key scripts, a Cyrillic folder name, links inside and outside the game folder; the
-# divide trap's exit code 10 and message; an output refused through a link; and the window under
-# Xvfb, whose F12 screenshot lands in the prefix's Pictures folder and is not black.
+# steps), key scripts, a GIF recording, a speech sample encoded, Cyrillic folder names, links
+# inside and outside the game folder; MP4 refused as not in this build; the divide trap's exit
+# code 10 and message; an output refused through a link; and the window under Xvfb in a
+# Cyrillic folder, whose F12 screenshot lands in the prefix's Pictures folder and is not black.
 #   scripts/windows-test.sh NATIVE_ZOLKTOOL     (after scripts/windows.sh)
 set -euo pipefail
 case "${1:-}" in
-  --help|-h) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  --help|-h) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   "") echo "windows-test.sh: no native zolktool given (windows-test.sh --help)" >&2; exit 64 ;;
 esac
 native=$(realpath "$1")
@@ -86,6 +87,20 @@ if diff -r other.native other > /dev/null; then ok "the tools made the same set 
 if cmp -s demo/introgra/v2intro1.ani other/introgra/v2intro1.ani; then bad "the other set is the demo"; fi
 run_both other other
 run_both other-keys other --keys keys.txt --max-retraces 2000
+
+# A GIF recording and a sound encoded as the speech sample, byte for byte, and MP4 refused as
+# not in this build.
+"$native" run demo --video rec.native.gif --max-retraces 400 > /dev/null 2>&1 || true  # 124: stopped there
+wtool run demo --video rec.wine.gif --max-retraces 400 > /dev/null 2>&1 || true
+cmp -s rec.native.gif rec.wine.gif && ok "GIF recording: the same file" || bad "GIF recording differs"
+"$native" run demo --wav speech.wav --max-retraces 300 > /dev/null 2>&1 || true
+"$native" voice encode speech.wav speech.native.voc > /dev/null 2>&1 || true
+wtool voice encode speech.wav speech.wine.voc > /dev/null 2>&1 || true
+cmp -s speech.native.voc speech.wine.voc && ok "voice encode: the same VOC" || bad "voice encode differs"
+code=0
+wtool run demo --video rec.mp4 --max-retraces 10 > mp4.log 2>&1 || code=$?
+[ "$code" != 0 ] && grep -q "not in this build" mp4.log && [ ! -e rec.mp4 ] && ok "MP4: $(head -1 mp4.log)" ||
+  bad "MP4 in a build without it (exit $code): $(head -1 mp4.log)"
 
 # Folders named in Cyrillic: a game folder, the demo set and a pack's members written into one.
 cp -r demo "Игра"
