@@ -4,12 +4,13 @@
 # set made by the Windows tools (and byte for byte what the native tools make of the same
 # steps), key scripts, a GIF recording, a speech sample encoded, Cyrillic folder names, links
 # inside and outside the game folder; MP4 refused as not in this build; the divide trap's exit
-# code 10 and message; an output refused through a link; and the window under Xvfb in a
-# Cyrillic folder, whose F12 screenshot lands in the prefix's Pictures folder and is not black.
+# code 10 and message; an output refused through a link; and the window under Xvfb, opened by
+# zolk-demo.bat from the Cyrillic folder the zip went to, whose F12 screenshot lands in the
+# prefix's Pictures folder and is not black.
 #   scripts/windows-test.sh NATIVE_ZOLKTOOL     (after scripts/windows.sh)
 set -euo pipefail
 case "${1:-}" in
-  --help|-h) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  --help|-h) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   "") echo "windows-test.sh: no native zolktool given (windows-test.sh --help)" >&2; exit 64 ;;
 esac
 native=$(realpath "$1")
@@ -23,8 +24,9 @@ export WINEPREFIX=$out/wine WINEDEBUG=-all
 work=$out/test
 rm -rf "$work"
 mkdir -p "$work/home"
-unzip -q "$out/zolk-win64.zip" -d "$work/unzipped"
-app=$work/unzipped/zolk-win64
+# Unzipped into an empty folder named in Cyrillic, as a user may.
+unzip -q "$out/zolk-win64.zip" -d "$work/Распаковано"
+app=$work/Распаковано/zolk-win64
 # Wine with a home of its own: the prefix's Pictures folder is then inside it. One wine server
 # for the whole test, so that no run meets one that is shutting down.
 w() { HOME=$out/wine-home wine "$@"; }
@@ -109,7 +111,7 @@ cmp -s demo.native.txt cyrillic.wine.txt && ok "cyrillic: the demo's hashes" || 
 wtool demo "Демо" > /dev/null 2>&1 && diff -r demo "Демо" > /dev/null && ok "cyrillic: zolktool demo wrote the demo set" ||
   bad "cyrillic: zolktool demo"
 "$native" pack extract demo/zolkdata.PC unpacked.native > /dev/null 2>&1
-wtool pack extract demo/zolkdata.PC "Распаковано" > /dev/null 2>&1 && diff -r unpacked.native "Распаковано" > /dev/null &&
+wtool pack extract demo/zolkdata.PC "Члены" > /dev/null 2>&1 && diff -r unpacked.native "Члены" > /dev/null &&
   ok "cyrillic: pack extract wrote the members" || bad "cyrillic: pack extract"
 
 # Links: followed while they stay inside the game folder, refused when they leave it.
@@ -154,15 +156,15 @@ else
   bad "output through a link (exit $code): $(head -1 through.log)"
 fi
 
-# The window under Xvfb in the Cyrillic game folder: the intro plays, F12 writes into the
-# prefix's Pictures folder.
+# The window under Xvfb, started by zolk-demo.bat as a double click does (in the Cyrillic
+# folder the zip went to): the intro plays, F12 writes into the prefix's Pictures folder.
 find -L "$WINEPREFIX/drive_c/users" -path '*/Pictures/zolk' -prune -exec rm -rf {} + 2> /dev/null || true
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" > "$work/xvfb.log" 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2> /dev/null || true; wineserver -k 2> /dev/null || true' EXIT
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")
-(cd "$work/Игра" && w "$app/zolk.exe" --mute > "$work/window.log" 2>&1; echo $? > "$work/window.code") &
+(cd "$app" && w cmd /c zolk-demo.bat --mute > "$work/window.log" 2>&1; echo $? > "$work/window.code") &
 window=
 for _ in $(seq 100); do
   window=$(xdotool search --name '^zolk' 2> /dev/null | tail -1 || true)

@@ -20,8 +20,10 @@ constexpr int kMaxLinkHops = 40;
 constexpr int kMaxWalkSteps = 4096;
 constexpr ACCESS_MASK kDirectoryAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE;
 
-// A Win32 path without its "\\?\" or "\??\" prefix.
+// A Win32 path without its "\\?\" or "\??\" prefix ("\\?\UNC\server\share" is "\\server\share").
 std::wstring plain(const std::wstring& path) {
+  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0 || path.rfind(L"\\??\\UNC\\", 0) == 0)
+    return L"\\" + path.substr(7);
   if (path.rfind(L"\\\\?\\", 0) == 0 || path.rfind(L"\\??\\", 0) == 0) return path.substr(4);
   return path;
 }

@@ -30,11 +30,18 @@ UNICODE_STRING counted(const std::wstring& s) {
   return u;
 }
 
-// The NT name of a Win32 path: "C:\x" -> "\??\C:\x", "\\?\C:\x" -> "\??\C:\x".
+// The NT name of a Win32 path, made whole first as Win32 does (the current folder put in front,
+// "." and ".." resolved, '/' read as a backslash), without a trailing backslash except at a
+// drive's root: "x\y\" becomes "\??\C:\cwd\x\y", "\\server\share" becomes "\??\UNC\server\share".
 std::wstring nt_name(const std::wstring& path) {
-  if (path.rfind(L"\\\\?\\", 0) == 0) return L"\\??\\" + path.substr(4);
-  if (path.rfind(L"\\\\", 0) == 0) return L"\\??\\UNC\\" + path.substr(2);
-  return L"\\??\\" + path;
+  std::wstring full(GetFullPathNameW(path.c_str(), 0, nullptr, nullptr), L'\0');
+  const DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  full.resize(n && n < full.size() ? n : 0);
+  if (full.empty()) full = path;
+  while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
+  if (full.rfind(L"\\\\?\\", 0) == 0) return L"\\??\\" + full.substr(4);
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\??\\UNC\\" + full.substr(2);
+  return L"\\??\\" + full;
 }
 
 struct RenameInfo {
