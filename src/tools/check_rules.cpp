@@ -447,10 +447,11 @@ void Checker::report_images(const std::string& path, const std::vector<Image>& i
   if (!cut.empty()) {
     const Image& img = first(cut);
     add(Level::kError, path,
-        many(cut, "runs", "run") + " past the 64 KiB the program addresses them in (" + n + " " +
-            num(static_cast<uint64_t>(cut.front())) + " starts at byte " + num(img.offset) +
-            "): the decoder stops at byte " + num(window_end(img.offset, near)) + ", so only " +
-            num(static_cast<uint64_t>(img.walk.rows)) + " of its " + num(img.height) +
+        many(cut, "runs", "run") + " past the 64 KiB the program addresses " +
+            (cut.size() > 1 ? "them" : "it") + " in (" + n + " " + num(static_cast<uint64_t>(cut.front())) +
+            " starts at byte " + num(img.offset) + "): the decoder stops at byte " +
+            num(window_end(img.offset, near)) + ", so only " + num(static_cast<uint64_t>(img.walk.rows)) +
+            " of its " + num(img.height) +
             " rows are drawn, in part; keep each frame within 65536 bytes of the file's start");
   }
   if (!open_end.empty())
