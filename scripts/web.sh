@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the web page into build-web/site/ and serves it on http://127.0.0.1:8080/.
+# Builds the web page into build-web/site/, and as one file that opens from disk into
+# build-web/zolk.html, and serves the site on http://127.0.0.1:8080/.
 #   scripts/web.sh            build, then serve (Ctrl+C stops the server)
 #   scripts/web.sh --plain    build, then serve without the cross-origin isolation headers, as
 #                             a plain static host does (the page then runs over messages)
@@ -17,7 +18,7 @@ port=${ZOLK_WEB_PORT:-8080}
 
 case "${1:-}" in
   --help|-h)
-    sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
     exit 0 ;;
   --build|--plain|"") ;;
   *) echo "web.sh: unknown option '$1' (web.sh --help)" >&2; exit 64 ;;
@@ -68,7 +69,18 @@ rm -rf "$site/demo" "$site/demo.tmp"
 mkdir -p "$site/demo"
 cp "$site/demo.tmp/ZOLKVAR.DAT" "$site/demo.tmp/zolkdata.PC" "$site/demo/"
 rm -rf "$site/demo.tmp"
-echo "web.sh: built $out/site/"
+# The icons of the web app manifest, from the program's own icon.
+rm -rf "$site/icons" "$site/icons.tmp"
+"$tool" icon "$site/icons.tmp" > /dev/null
+mkdir -p "$site/icons"
+for n in 48 128 256; do cp "$site/icons.tmp/${n}x${n}/apps/zolk.png" "$site/icons/zolk-$n.png"; done
+rm -rf "$site/icons.tmp"
+# What the service worker keeps for offline visits: every file of the site.
+(cd "$site" && find . -type f ! -name sw.js ! -name offline-files.json | sed 's|^\./||' | sort) |
+  node -e 'const l = require("fs").readFileSync(0, "utf8").split("\n").filter(Boolean);
+           process.stdout.write(JSON.stringify(["./", ...l], null, 1) + "\n")' > "$site/offline-files.json"
+node src/host/web/bundle.mjs "$site" "$out/zolk.html"
+echo "web.sh: built $out/site/ and $out/zolk.html"
 
 [ "${1:-}" = "--build" ] && exit 0
 plain=()

@@ -21,6 +21,10 @@ const zolktool = process.env.ZOLKTOOL || path.join(repo, 'build-web/native/src/z
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zolk-web-'));
 
 let base, context, page;
+const chromiumPath = process.env.CHROMIUM || execSync('command -v chromium').toString().trim();
+// Chromium's own autoplay policy, as a person's browser has it: sound only after a gesture.
+const CHROMIUM_ARGS = ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
+                       '--disable-sync', '--no-first-run', '--autoplay-policy=document-user-activation-required'];
 
 // A server for the site on a free port, until it is killed: its address.
 function serve(command, args, log = 'inherit') {
@@ -43,12 +47,8 @@ const SERVERS = [
 
 before(async () => {
   assert.ok(fs.existsSync(path.join(site, 'zolk.wasm')), `no page at ${site}: run scripts/web.sh --build`);
-  const executablePath = process.env.CHROMIUM || execSync('command -v chromium').toString().trim();
   context = await chromium.launchPersistentContext(path.join(work, 'profile'), {
-    executablePath, headless: true,
-    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
-           '--disable-sync', '--no-first-run'],
-  });
+    executablePath: chromiumPath, headless: true, args: CHROMIUM_ARGS });
   page = context.pages()[0] || await context.newPage();
   page.on('pageerror', (e) => console.log('page error:', e.message));
 });
@@ -137,7 +137,7 @@ function unseenSet() {
   return dir;
 }
 
-onEachServer(() => {
+onEachServer((s) => {
   test('a virtual run of the demo gives zolktool run\'s hashes for 3000 retraces', async () => {
     await openPage();
     const demo = path.join(work, 'demo');
@@ -218,6 +218,66 @@ onEachServer(() => {
     const title = new Set(match.hashes.slice(atSpace + 50, atSpace + 100));
     assert.ok(!title.has(match.hashes[799]), 'Esc left the title screen');
   });
+
+  // The title screen's buttons: the middle one (x 149-228, y 136-163 of 320 x 200) starts the
+  // second showcase, whose first step fades the title out.
+  test('a press and release with no pause over a button starts it, 10 times of 10', { skip: s.transport !== 'messages' && 'once is enough: on messages' }, async () => {
+    await openPage();
+    await page.click('#start');
+    const box = await page.locator('#canvas').boundingBox();
+    const at = { x: box.x + box.width * 188 / 320, y: box.y + box.height * 150 / 200 };
+    // One run: a key during the showcase brings the title back for the next click.
+    page.evaluate(() => window.zolk.run({ keys: '5 key Space\n' })).catch(() => {});
+    await page.waitForFunction(() => window.zolk.retraces >= 300);
+    await page.mouse.move(at.x, at.y);
+    await page.waitForTimeout(100);
+    const lit = await page.evaluate(litPixels);
+    for (let i = 0; i < 10; ++i) {
+      await page.mouse.down();
+      await page.mouse.up();
+      await page.waitForFunction(`(${litPixels})() < ${lit} / 2`, null, { timeout: 3000, polling: 20 })
+        .catch(() => assert.fail(`click ${i + 1}: the title did not fade out`));
+      for (let back = false; !back;) {
+        await page.keyboard.press('Space');
+        back = await page.waitForFunction(`(${litPixels})() > ${lit} * 0.9`, null, { timeout: 1500, polling: 20 })
+          .then(() => true, () => false);
+      }
+      await page.waitForTimeout(100);
+    }
+  });
+
+  test('touch: a tap in the intro skips it, a tap on a button starts it, the on-screen keys show', { skip: s.transport !== 'shared memory' && 'once is enough: on shared memory' }, async () => {
+    const browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args: CHROMIUM_ARGS });
+    try {
+      const touch = await (await browser.newContext({ hasTouch: true, viewport: { width: 800, height: 450 } })).newPage();
+      await touch.goto(base);
+      await touch.waitForFunction(() => document.getElementById('status').textContent === 'Ready.');
+      await touch.tap('#start');
+      assert.ok(await touch.isVisible('#touch-keys'), 'the on-screen keys show on a touch device');
+      const box = await touch.locator('#canvas').boundingBox();
+      const done = touch.evaluate(() => window.zolk.run({ until: 400 }));
+      await touch.waitForFunction(() => window.zolk.retraces >= 60);
+      await touch.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 4);
+      const web = await done;
+      const demo = path.join(work, 'demo-touch');
+      fs.mkdirSync(demo, { recursive: true });
+      for (const f of ['ZOLKVAR.DAT', 'zolkdata.PC']) fs.copyFileSync(path.join(site, 'demo', f), path.join(demo, f));
+      const plain = nativeRun(demo, { maxRetraces: 400 });
+      // The intro looks at the keys first at its first scene's end: a key at 60 skips from there.
+      const keyed = nativeRun(demo, { maxRetraces: 400, keys: '60 key Space\n' });
+      const differs = (a) => a.hashes.findIndex((h, i) => h !== plain.hashes[i]);
+      assert.ok(differs(keyed) > 60, 'a key skips the intro');
+      assert.equal(differs(web), differs(keyed), 'the tap skipped the intro as the key does');
+
+      touch.evaluate(() => window.zolk.run({ keys: '5 key Space\n' })).catch(() => {});
+      await touch.waitForFunction(() => window.zolk.retraces >= 300);
+      const lit = await touch.evaluate(litPixels);
+      await touch.touchscreen.tap(box.x + box.width * 188 / 320, box.y + box.height * 150 / 200);
+      await touch.waitForFunction(`(${litPixels})() < ${lit} / 2`, null, { timeout: 3000, polling: 20 });
+    } finally {
+      await browser.close();
+    }
+  });
 });
 
 describe('our server, the rest', () => {
@@ -235,11 +295,13 @@ describe('our server, the rest', () => {
     fs.rmSync(path.join(dir, 'zolkdata.PC'));
     fs.rmSync(path.join(dir, 'introgra/v2intro1.ani'));
     await page.setInputFiles('#folder', dir);
-    // The message stays up until a key is pressed, as in the window.
-    await page.waitForFunction(() => window.zolk.retraces > 30);
+    // The message stays up until a key is pressed, as in the window, and the status says why.
+    await page.waitForFunction(() => /^The program stopped: press a key to end/.test(document.getElementById('status').textContent));
+    assert.match(await page.textContent('#status'), /press a key to end\. The file introgra\/v2intro1\.ani is missing: /);
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => /exit code/.test(document.getElementById('status').textContent), null, { timeout: 20000 });
-    assert.equal(await page.textContent('#status'), 'The program ended with exit code 3.');
+    assert.match(await page.textContent('#status'), /^The program ended with exit code 3\. The file introgra\/v2intro1\.ani is missing: /);
+    assert.ok(await page.isVisible('#again'), 'Play again is offered');
     assert.match(await page.textContent('#text-screen'), /introgra\/v2intro1\.ani: Datei nicht gefunden/);
     await page.screenshot({ path: path.join(work, 'damaged.png') });
   });
@@ -264,6 +326,41 @@ describe('our server, the rest', () => {
     const deep = await runInPage(files, { virtual: true, until: 100 });
     const plain = await runInPage(null, { virtual: true, until: 100 });
     assert.deepEqual(deep, plain);
+  });
+
+  test('after one visit, a reload with the network off plays the demo', async () => {
+    await openPage();
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await context.setOffline(true);
+    try {
+      await page.reload();
+      await page.waitForFunction(() => document.getElementById('status').textContent === 'Ready.');
+      await page.click('#start');
+      await page.waitForFunction(() => window.zolk.retraces > 70);
+      assert.ok(await page.evaluate(litPixels) > 1000, 'the intro is on the screen');
+    } finally {
+      await context.setOffline(false);
+    }
+  });
+
+  test('zolk.html opened from disk plays the demo and gives zolktool run\'s hashes', async () => {
+    const single = path.join(site, '..', 'zolk.html');
+    await page.goto('file://' + single);
+    await page.waitForFunction(() => document.getElementById('status').textContent === 'Ready.');
+    assert.equal(await page.evaluate(() => window.zolk.transport), 'messages');
+    const demo = path.join(work, 'demo');
+    fs.mkdirSync(demo, { recursive: true });
+    for (const f of ['ZOLKVAR.DAT', 'zolkdata.PC']) fs.copyFileSync(path.join(site, 'demo', f), path.join(demo, f));
+    await page.click('#start');
+    await page.waitForFunction(`(${litPixels})() > 1000`, null, { timeout: 3000, polling: 20 });
+    await page.waitForFunction(() => window.zolk.audioFrames > 0, null, { timeout: 3000 });
+    const web = await runInPage(null, { virtual: true, until: 1500 });
+    assert.deepEqual(web.hashes, nativeRun(demo, { maxRetraces: 1500 }).hashes);
+  });
+
+  test('site/index.html opened from disk says to open zolk.html', async () => {
+    await page.goto('file://' + path.join(site, 'index.html'));
+    await page.waitForFunction(() => /open zolk\.html instead/.test(document.getElementById('status').textContent));
   });
 
   test('a division by zero inside the program ends with its message and exit code 10 in WebAssembly', () => {

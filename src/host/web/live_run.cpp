@@ -10,9 +10,12 @@
 #include "host/frame_image.h"
 #include "host/keys.h"
 #include "host/picture_rect.h"
+#include "host/program_message.h"
 #include "host/retrace_rate.h"
+#include "host/text_rows.h"
 #include "media/cp437.h"
 #include "pc/bios_keyboard.h"
+#include "pc/bios_video.h"
 #include "pc/mouse_driver.h"
 
 namespace host::web {
@@ -62,7 +65,14 @@ LiveRun::LiveRun(pc::Machine& machine, std::vector<ScriptEvent>& log, uint64_t t
       pacer_([this] { take_input(); }) {
   // Up to a seek's target the machine runs unpaced (the replay); from the start it is paced.
   machine_.clock().set_pacer(target_ == 0 ? &pacer_ : nullptr);
-  machine_.device<pc::BiosKeyboard>().set_empty_wait_listener({});
+  machine_.device<pc::BiosKeyboard>().set_empty_wait_listener([this] { on_key_wait(); });
+}
+
+void LiveRun::on_key_wait() {
+  const std::string meaning = program_message_meaning(
+      1, text_rows(machine_.device<pc::BiosVideo>().report_text_screen().cells.data()), kPageGameDir);
+  // A text the program does not end on has only the meaning of an unknown ending.
+  page_waiting(meaning == program_message_meaning(1, {}, kPageGameDir) ? "" : meaning);
 }
 
 void LiveRun::log(ScriptEvent event) {

@@ -24,6 +24,9 @@ struct Program;
 
 namespace host::web {
 
+// How the program's messages name the game folder on the page.
+inline constexpr const char* kPageGameDir = "the chosen files";
+
 // Draws `frame` on the page's canvas.
 void present_frame(const pc::Frame& frame);
 
@@ -64,6 +67,7 @@ class LiveRun {
   void arrive(const pc::Frame& frame);
   void send_outline();
   void send_info(const pc::Frame& frame);
+  void on_key_wait();
 
   pc::Machine& machine_;
   std::vector<ScriptEvent>& log_;

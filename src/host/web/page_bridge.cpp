@@ -15,8 +15,12 @@ EM_ASYNC_JS(void, js_sleep_async, (double until_ms), { await Module.page.sleepAs
 EM_JS(int, js_next_input, (void* event),
       { return Module.page.nextInput(HEAP32.subarray(event >> 2, (event >> 2) + 8)); });
 EM_JS(void, js_retraces, (double retraces), { Module.page.retraces(retraces); });
-EM_JS(void, js_result, (int exit_code, double retraces, const char* hashes, const char* text),
-      { Module.page.result(exit_code, retraces, UTF8ToString(hashes), UTF8ToString(text)); });
+EM_JS(void, js_waiting, (const char* meaning), { Module.page.waiting(UTF8ToString(meaning)); });
+EM_JS(void, js_result,
+      (int exit_code, double retraces, const char* hashes, const char* text, const char* meaning), {
+        Module.page.result(exit_code, retraces, UTF8ToString(hashes), UTF8ToString(text),
+                           UTF8ToString(meaning));
+      });
 EM_JS(void, js_error, (const char* message), { Module.page.error(UTF8ToString(message)); });
 EM_JS(void, js_scenes, (const char* json, double total), { Module.page.scenes(UTF8ToString(json), total); });
 EM_JS(void, js_info,
@@ -44,8 +48,10 @@ void page_sleep_until(double ms) {
 }
 bool page_next_input(PageInput& event) { return js_next_input(&event) != 0; }
 void page_retraces(uint64_t retraces) { js_retraces(static_cast<double>(retraces)); }
-void page_result(int exit_code, uint64_t retraces, const std::string& hashes, const std::string& text) {
-  js_result(exit_code, static_cast<double>(retraces), hashes.c_str(), text.c_str());
+void page_waiting(const std::string& meaning) { js_waiting(meaning.c_str()); }
+void page_result(int exit_code, uint64_t retraces, const std::string& hashes, const std::string& text,
+                 const std::string& meaning) {
+  js_result(exit_code, static_cast<double>(retraces), hashes.c_str(), text.c_str(), meaning.c_str());
 }
 void page_error(const std::string& message) { js_error(message.c_str()); }
 void page_scenes(const std::string& json, uint64_t total) {

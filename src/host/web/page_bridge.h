@@ -41,9 +41,14 @@ void page_scenes(const std::string& json, uint64_t total);
 void page_info(uint64_t retrace, const std::string& seconds, int music, int x, int y,
                const std::string& hot_spot, const uint8_t* dac, int cycling_first, int cycling_count);
 void page_moment(uint64_t retrace, const std::string& seconds, const std::string& hash);
+// The program waits for a key on its message (its German text on the screen): `meaning` says
+// in English what the message means ("" when it is none of the program's known messages).
+void page_waiting(const std::string& meaning);
 // The end of the run: exit code, retraces, the frame hashes as `zolktool run --hashes` writes
-// them, and the text screen it left (UTF-8 rows, one per line).
-void page_result(int exit_code, uint64_t retraces, const std::string& hashes, const std::string& text);
+// them, the text screen it left (UTF-8 rows, one per line) and what its ending means in
+// English ("" for a normal end).
+void page_result(int exit_code, uint64_t retraces, const std::string& hashes, const std::string& text,
+                 const std::string& meaning);
 void page_error(const std::string& message);
 
 }  // namespace host::web

@@ -10,6 +10,7 @@
 
 #include "host/headless/headless_run.h"
 #include "host/timeline.h"
+#include "host/program_message.h"
 #include "host/web/live_run.h"
 #include "host/web/page_bridge.h"
 #include "pc/mixer.h"
@@ -92,7 +93,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int zolk_web_run(int virtual_mode, double until,
   host::web::present_frame(end);
   std::string text;
   for (const auto& row : r.text_screen) text += row + "\n";
-  host::web::page_result(r.exit_code, r.retraces, host::frame_hashes_text(r.frame_hashes), text);
+  host::web::page_result(r.exit_code, r.retraces, host::frame_hashes_text(r.frame_hashes), text,
+                         host::program_message_meaning(r.exit_code, r.text_screen, host::web::kPageGameDir));
   return r.exit_code;
 }
 

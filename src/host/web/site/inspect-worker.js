@@ -2,7 +2,7 @@
 // (web_inspect.cpp, the code of zolktool inspect --json) for its JSON, then for the screens its
 // images are drawn into and its song as MIDI, as the page asks for them.
 'use strict';
-importScripts('zolk.js');
+importScripts('game-files.js', 'zolk.js');
 
 let ready = null;
 
@@ -30,15 +30,21 @@ onmessage = (message) => {
     return;
   }
   const quiet = () => {};
-  ready = createZolk({ noInitialRun: true, page: {}, print: quiet, printErr: quiet });
+  const module = request.module;
+  ready = createZolk({
+    noInitialRun: true,
+    page: {},  // no run: the run's calls are never made
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module),
+                                                    (e) => postMessage({ id: request.id, error: String(e && e.message || e) }));
+      return {};
+    },
+    print: quiet,
+    printErr: quiet,
+  });
   ready.then((Module) => {
     try {
-      Module.FS.mkdir('/game');
-      for (const [path, bytes] of Object.entries(request.files)) {
-        const at = '/game/' + path;
-        Module.FS.mkdirTree(at.slice(0, at.lastIndexOf('/')));
-        Module.FS.writeFile(at, bytes);
-      }
+      writeGameFiles(Module.FS, request.files);
       postMessage({ id: request.id, json: Module.ccall('zolk_web_inspect', 'string', ['string'], [request.arg || '']) });
     } catch (e) {
       postMessage({ id: request.id, error: String(e && e.message || e) });

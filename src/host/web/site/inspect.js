@@ -8,17 +8,9 @@
 (() => {
   const $ = (id) => document.getElementById(id);
 
-  function demoFiles() {
-    return Promise.all(['ZOLKVAR.DAT', 'zolkdata.PC'].map(async (name) => {
-      const response = await fetch('demo/' + name);
-      if (!response.ok) throw new Error('demo/' + name + ': ' + response.status);
-      return [name, new Uint8Array(await response.arrayBuffer())];
-    })).then(Object.fromEntries);
-  }
-
   // One set in a worker of its own: its JSON first, then the screens of its images on request.
-  function openSet(files, arg) {
-    const worker = new Worker('inspect-worker.js');
+  function openSet(files, arg, module) {
+    const worker = new Worker(self.zolkInspectWorkerUrl || 'inspect-worker.js');
     const waiting = new Map();
     let next = 0;
     const ask = (request) => new Promise((resolve, reject) => {
@@ -37,7 +29,7 @@
       for (const w of waiting.values()) w.reject(new Error(e.message || 'the inspection failed'));
       waiting.clear();
     };
-    const listed = ask({ type: 'inspect', files, arg }).then(({ json }) => {
+    const listed = ask({ type: 'inspect', files, arg, module }).then(({ json }) => {
       const result = JSON.parse(json);
       if (result.error) throw new Error(result.error);
       return result;
@@ -51,8 +43,8 @@
   }
 
   function inspect({ files, arg } = {}) {
-    return (files ? Promise.resolve(files) : demoFiles()).then((set) => {
-      const session = openSet(set, arg);
+    return Promise.all([files ? Promise.resolve(files) : ZolkPage.demo, ZolkPage.wasm]).then(([set, module]) => {
+      const session = openSet(set, arg, module);
       return session.listed.finally(() => session.close());
     });
   }
@@ -167,7 +159,7 @@
     $('inspect-view').hidden = true;
     $('inspect-title').textContent = 'Reading ' + title + '…';
     if (session) session.close();
-    session = openSet(files || await demoFiles());
+    session = openSet(files || await ZolkPage.demo, '', await ZolkPage.wasm);
     return session.listed.then((result) => { show(result, title); return result; },
                                (e) => { $('inspect-title').textContent = 'Cannot inspect ' + title + ': ' + e.message; });
   }

@@ -15,16 +15,26 @@
     : 'The page is not cross-origin isolated: the run and the page talk by messages.';
 
   const fromDisk = location.protocol === 'file:';
-  // Some hosts send the module with another type than application/wasm, which streaming
-  // compilation refuses: then it is compiled from its bytes.
-  const wasm = WebAssembly.compileStreaming(fetch('zolk.wasm')).catch(
-    () => fetch('zolk.wasm').then((r) => r.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes)));
+  // The module and the demo: unpacked already in the one-file page (zolk.html), fetched
+  // otherwise. Some hosts send the module with another type than application/wasm, which
+  // streaming compilation refuses: then it is compiled from its bytes.
+  const wasm = self.zolkWasmBytes ? WebAssembly.compile(self.zolkWasmBytes)
+    : WebAssembly.compileStreaming(fetch('zolk.wasm')).catch(
+      () => fetch('zolk.wasm').then((r) => r.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes)));
   const DEMO_FILES = ['ZOLKVAR.DAT', 'zolkdata.PC'];
-  const demo = Promise.all(DEMO_FILES.map(async (name) => {
+  const demo = self.zolkDemoFiles ? Promise.resolve(self.zolkDemoFiles) : Promise.all(DEMO_FILES.map(async (name) => {
     const response = await fetch('demo/' + name);
     if (!response.ok) throw new Error('demo/' + name + ': ' + response.status);
     return [name, new Uint8Array(await response.arrayBuffer())];
   })).then(Object.fromEntries);
+  // Offline: the service worker keeps the site's files for later visits (not the one file,
+  // which holds them all, nor from disk, where there are no service workers).
+  if ('serviceWorker' in navigator && !fromDisk && !self.zolkWasmBytes) {
+    navigator.serviceWorker.register('sw.js').catch((e) => console.warn('zolk: no offline copy:', e.message));
+  }
+
+  // For the page's other parts (inspect.js): the compiled module and the demo's files.
+  self.ZolkPage = { wasm, demo };
   Promise.all([wasm, demo]).then(() => { if (!run) status.textContent = 'Ready.'; }, (e) => {
     status.textContent = fromDisk
       ? 'Opened from disk, this page cannot load its parts: open zolk.html instead, the page in one file.'
@@ -80,6 +90,9 @@
       if (data.type === 'frame') showPicture(data);
       else if (data.type === 'log') console.log('zolk:', data.text);
       else if (data.type === 'result') finish(r, data);
+      else if (data.type === 'waiting') {
+        status.textContent = 'The program stopped: press a key to end.' + (data.meaning ? ' ' + sentence(data.meaning) : '');
+      }
       else if (data.type === 'error') fail(r, new Error(data.message));
     };
     worker.onerror = (e) => { e.preventDefault(); fail(r, new Error(e.message || 'the run\'s worker failed to start')); };
@@ -110,12 +123,16 @@
   }
   audio.onStart(() => { if (run && !run.done) run.transport.audioStarted(); });
 
+  // The program's meanings are written for a terminal: here a sentence of their own.
+  const sentence = (text) => text.charAt(0).toUpperCase() + text.slice(1) + '.';
+
   function finish(r, data) {
     r.done = true;
     $('pause').hidden = true;
     r.worker.terminate();
     r.transport.retraces = data.retraces;
-    status.textContent = 'The program ended with exit code ' + data.exit_code + '.';
+    status.textContent = data.exit_code === 0 ? 'The program ended.'
+      : 'The program ended with exit code ' + data.exit_code + '.' + (data.meaning ? ' ' + sentence(data.meaning) : '');
     $('text-screen').textContent = data.text.trimEnd();
     $('again').hidden = false;
     r.resolve({ exit_code: data.exit_code, retraces: data.retraces, hashes: data.hashes });
@@ -256,10 +273,78 @@
     if (fx < 0 || fx >= 1 || fy < 0 || fy >= 1) return;
     send(S.MOUSE, Math.floor(fx * S.MOUSE_SCALE), Math.floor(fy * S.MOUSE_SCALE), '');
   }
-  canvas.addEventListener('mousemove', mouseAt);
-  canvas.addEventListener('mousedown', (e) => { mouseAt(e); send(S.BUTTONS, e.buttons & 7, 0, ''); });
-  canvas.addEventListener('mouseup', (e) => send(S.BUTTONS, e.buttons & 7, 0, ''));
+  // Pointer events: a mouse moves the pointer and its buttons are the driver's; a touch or a
+  // pen moves the pointer to where it lands and clicks there, and skips as a key does (Space,
+  // which the title screen ignores). The run paces button changes by its frames, so a press and
+  // release within one frame still reach the program as a click.
+  const POINTER_BUTTONS = (e) => e.buttons & 7;
+  canvas.addEventListener('pointermove', (e) => { if (e.pointerType === 'mouse') mouseAt(e); });
+  canvas.addEventListener('pointerdown', (e) => {
+    mouseAt(e);
+    if (e.pointerType === 'mouse') {
+      send(S.BUTTONS, POINTER_BUTTONS(e), 0, '');
+      return;
+    }
+    e.preventDefault();
+    showTouchKeys();
+    send(S.KEY, 0, 0, 'Space');
+    send(S.BUTTONS, 1, 0, '');
+  });
+  canvas.addEventListener('pointerup', (e) => send(S.BUTTONS, e.pointerType === 'mouse' ? POINTER_BUTTONS(e) : 0, 0, ''));
+  canvas.addEventListener('pointercancel', () => send(S.BUTTONS, 0, 0, ''));
   canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+
+  // On a touch device, a row of the keys the sequence asks for, beside the picture.
+  const touchKeys = $('touch-keys');
+  function showTouchKeys() { touchKeys.hidden = false; }
+  if (matchMedia('(pointer: coarse)').matches) showTouchKeys();
+  touchKeys.addEventListener('pointerdown', (e) => {
+    const key = e.target.closest('button');
+    if (!key) return;
+    e.preventDefault();
+    if (!started) { start(); return; }
+    if (key.dataset.key === 'Pause') { if (run && !run.done) setPaused(!paused); return; }
+    if (paused) { setPaused(false); return; }
+    send(S.KEY, key.dataset.key === 'm' ? 'm'.codePointAt(0) : 0, 0, key.dataset.key === 'm' ? '' : key.dataset.key);
+  });
+
+  // Gamepads (standard mapping): the stick or the d-pad as the arrow keys, A Enter, B Esc,
+  // Start Pause. Polled at the display's rate only while one is connected.
+  const PAD_KEYS = [[12, 'Up'], [13, 'Down'], [14, 'Left'], [15, 'Right'], [0, 'Enter'], [1, 'Esc'], [9, 'Pause']];
+  const PAD_REPEAT_MS = 120;
+  let padsPolled = false;
+  const padHeld = new Map();  // key -> when it next repeats
+  function padPressed(pad) {
+    const on = new Set();
+    for (const [button, key] of PAD_KEYS) if (pad.buttons[button] && pad.buttons[button].pressed) on.add(key);
+    const [x = 0, y = 0] = pad.axes;
+    if (y < -0.5) on.add('Up');
+    if (y > 0.5) on.add('Down');
+    if (x < -0.5) on.add('Left');
+    if (x > 0.5) on.add('Right');
+    return on;
+  }
+  function pollPads(now) {
+    const pads = [...navigator.getGamepads()].filter(Boolean);
+    if (!pads.length) { padsPolled = false; padHeld.clear(); return; }
+    const on = new Set(pads.flatMap((pad) => [...padPressed(pad)]));
+    for (const key of [...padHeld.keys()]) if (!on.has(key)) padHeld.delete(key);
+    for (const key of on) {
+      const due = padHeld.get(key);
+      if (due !== undefined && (key === 'Pause' || key === 'Enter' || key === 'Esc' || now < due)) continue;
+      padHeld.set(key, due === undefined ? now + 3 * PAD_REPEAT_MS : now + PAD_REPEAT_MS);
+      if (!started) start();
+      else if (key === 'Pause') { if (run && !run.done) setPaused(!paused); }
+      else if (paused) setPaused(false);
+      else send(S.KEY, 0, 0, key);
+    }
+    requestAnimationFrame(pollPads);
+  }
+  addEventListener('gamepadconnected', () => {
+    if (padsPolled) return;
+    padsPolled = true;
+    requestAnimationFrame(pollPads);
+  });
 
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen();
@@ -294,8 +379,12 @@
     for (const [path, file] of pairs) files[cleanPath(path)] = new Uint8Array(await file.arrayBuffer());
     return files;
   }
+  // A set holds ZOLKVAR.DAT and the media, in the pack or as loose files.
+  const NOT_A_SET = 'These files are not a game set: a set needs ZOLKVAR.DAT, with zolkdata.PC ' +
+    'or the folders introgra, samples and songs beside it.';
   function playOwn(pairs) {
     if (!pairs.length) { status.textContent = 'No files there.'; return; }
+    if (!pairs.some(([path]) => /^zolkvar\.dat$/i.test(cleanPath(path)))) { status.textContent = NOT_A_SET; return; }
     started = true;
     $('start').hidden = true;
     audio.start();

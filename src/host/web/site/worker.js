@@ -3,7 +3,7 @@
 // chose: shared memory (the page's arrays, Atomics.wait) or messages (the run's stack unwound
 // while it sleeps, so the page's messages get through).
 'use strict';
-importScripts('shared.js', 'zolk.js');
+importScripts('shared.js', 'game-files.js', 'zolk.js');
 const S = ZolkShared;
 
 // The run's time: milliseconds since the run began, pauses left out.
@@ -139,38 +139,6 @@ function messageTransport(start) {
   };
 }
 
-// The files under /game. Each folder is made from its parent's node, once (making each prefix
-// by its path would look the path up from the root again for every folder: quadratic in depth).
-function writeFiles(FS, files) {
-  const folders = new Map([['', FS.mkdir('/game')]]);
-  // The folder of `path`, made as needed from the deepest one made before.
-  const folder = (path) => {
-    let at = path.length;
-    while (at > 0 && !folders.has(path.slice(0, at))) at = Math.max(path.lastIndexOf('/', at - 1), 0);
-    let node = folders.get(path.slice(0, at));
-    while (at < path.length) {
-      let next = path.indexOf('/', at + 1);
-      if (next < 0) next = path.length;
-      const name = path.slice(at === 0 ? 0 : at + 1, next);
-      try {
-        node = FS.lookupNode(node, name);
-      } catch {
-        node = node.node_ops.mknod(node, name, 0o40777, 0);
-      }
-      if (!FS.isDir(node.mode)) throw new Error(path.slice(0, next) + ' is both a file and a folder');
-      folders.set(path.slice(0, next), node);
-      at = next;
-    }
-    return node;
-  };
-  for (const [path, bytes] of Object.entries(files)) {
-    const cut = path.lastIndexOf('/');
-    if (cut > 0) folder(path.slice(0, cut));
-    if (folders.has(path)) throw new Error(path + ' is both a file and a folder');
-    FS.writeFile('/game/' + path, bytes);
-  }
-}
-
 let transport = null;
 onmessage = ({ data }) => {
   if (data.type !== 'start') { if (transport) transport.onMessage(data); return; }
@@ -192,10 +160,11 @@ onmessage = ({ data }) => {
     audio: (samples) => transport.audio(samples),
     nextInput: (out) => transport.nextInput(out),
     retraces: (n) => transport.retraces(n),
-    result(exitCode, retraces, hashes, text) {
+    waiting(meaning) { postMessage({ type: 'waiting', meaning }); },
+    result(exitCode, retraces, hashes, text, meaning) {
       const list = hashes.split('\n');
       list.pop();
-      postMessage({ type: 'result', exit_code: exitCode, retraces, hashes: list, text });
+      postMessage({ type: 'result', exit_code: exitCode, retraces, hashes: list, text, meaning });
     },
     error(text) { postMessage({ type: 'error', message: text }); },
     // The timeline's (timeline.js): the scenes, the overlay's figures, a seek's arrival.
@@ -218,7 +187,7 @@ onmessage = ({ data }) => {
     printErr: (text) => postMessage({ type: 'log', text }),
   }).then(async (Module) => {
     try {
-      writeFiles(Module.FS, files);
+      writeGameFiles(Module.FS, files);
       await Module.ccall('zolk_web_run', 'number', ['number', 'number', 'string', 'string', 'number', 'string'],
                          [options.virtual ? 1 : 0, options.until || 0, options.keys || '', options.arg || '',
                           options.rate || 44100, options.start || ''], { async: true });
