@@ -23,6 +23,7 @@ class RingQueue {
     Atomics.store(this.head, S.AUDIO_READ, read + left.length);
     Atomics.add(this.head, S.AUDIO_PLAYED, left.length);
   }
+  underrun() { Atomics.add(this.head, this.S.AUDIO_UNDERRUNS, 1); }
 }
 
 // Chunks from a run's worker over a MessagePort; says how far it read every AUDIO_REPORT
@@ -42,6 +43,7 @@ class PortQueue {
       this.queued += data.length / 2;
     };
   }
+  underrun() { this.report(0, 1); }
   take(left, right) {
     for (let i = 0; i < left.length; ++i) {
       const chunk = this.chunks[0];
@@ -51,7 +53,7 @@ class PortQueue {
     }
     this.queued -= left.length;
     this.read += left.length;
-    this.report(left.length);
+    this.report(left.length, 0);
     if (this.read - this.reported >= this.S.AUDIO_REPORT) {
       this.reported = this.read;
       this.port.postMessage({ read: this.read });
@@ -68,19 +70,21 @@ class ZolkOutput extends AudioWorkletProcessor {
     this.cushion = Math.round(sampleRate / 10);
     this.playing = false;
     this.played = 0;
+    this.underruns = 0;
     this.reportedPlayed = 0;
     // Over messages: each run's worker sends its own port.
     this.port.onmessage = ({ data }) => {
-      this.queue = new PortQueue(data.port, layout, (frames) => this.countPlayed(frames));
+      this.queue = new PortQueue(data.port, layout, (frames, underruns) => this.countPlayed(frames, underruns));
       this.playing = false;
     };
   }
 
-  countPlayed(frames) {
+  countPlayed(frames, underruns) {
     this.played += frames;
-    if (this.played - this.reportedPlayed >= this.S.AUDIO_REPORT) {
+    this.underruns += underruns;
+    if (underruns || this.played - this.reportedPlayed >= this.S.AUDIO_REPORT) {
       this.reportedPlayed = this.played;
-      this.port.postMessage({ played: this.played });
+      this.port.postMessage({ played: this.played, underruns: this.underruns });
     }
   }
 
@@ -89,6 +93,7 @@ class ZolkOutput extends AudioWorkletProcessor {
     const queued = this.queue ? this.queue.queued : 0;
     if (!this.playing && queued >= this.cushion) this.playing = true;
     if (!this.playing || queued < left.length) {
+      if (this.playing) this.queue.underrun();
       this.playing = false;
       left.fill(0);
       right.fill(0);

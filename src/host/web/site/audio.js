@@ -6,7 +6,7 @@ var ZolkAudio = (() => {
   const S = ZolkShared;
   const ring = self.crossOriginIsolated ? new SharedArrayBuffer(S.AUDIO_HEADER * 4 + S.AUDIO_FRAMES * 8) : null;
   const head = ring && new Int32Array(ring, 0, S.AUDIO_HEADER);
-  let context = null, node = null, played = 0;
+  let context = null, node = null, played = 0, underruns = 0;
   const waiting = [];  // ports made before the worklet was up
   const listeners = [];
 
@@ -20,21 +20,31 @@ var ZolkAudio = (() => {
     get rate() { return context ? context.sampleRate : 44100; },
     // Frames the output has played, over every run.
     get playedFrames() { return ring ? Atomics.load(head, S.AUDIO_PLAYED) : played; },
+    // Times the output ran dry while playing, over every run.
+    get underruns() { return ring ? Atomics.load(head, S.AUDIO_UNDERRUNS) : underruns; },
     // Call inside a gesture's handler; once.
     start() {
       if (context) return;
-      context = new AudioContext({ sampleRate: 44100, latencyHint: 'interactive' });
+      // 'playback': the output takes larger blocks at a time, and wakes less often, for some
+      // tens of milliseconds more latency, which the sequence's sound does not feel.
+      context = new AudioContext({ sampleRate: 44100, latencyHint: 'playback' });
       context.resume();
       context.audioWorklet.addModule(self.zolkWorkletUrl || 'audio-worklet.js').then(() => {
         node = new AudioWorkletNode(context, 'zolk-output', {
           numberOfInputs: 0, outputChannelCount: [2], processorOptions: { ring, layout: JSON.parse(JSON.stringify(S)) } });
-        node.port.onmessage = ({ data }) => { played = data.played; };
+        node.port.onmessage = ({ data }) => { played = data.played; underruns = data.underruns; };
         node.connect(context.destination);
         for (const port of waiting.splice(0)) givePort(port);
       }, (e) => console.warn('zolk: no sound:', e));
       for (const listener of listeners) listener();
     },
     get started() { return context !== null; },
+    // While the run is held the output stops, so that nothing runs for it.
+    hold(on) {
+      if (!context) return;
+      if (on) context.suspend();
+      else context.resume();
+    },
     // Over messages: a port a run's worker sends its sound to, or null before start().
     port() {
       if (!context) return null;

@@ -181,6 +181,8 @@
   function setPaused(on) {
     if (on === paused) return;
     paused = on;
+    autoPaused = false;
+    audio.hold(on);
     if (run && !run.done) run.transport.pause(on);
     $('pause').textContent = on ? 'Resume' : 'Pause';
     if (run && !run.done) status.textContent = on ? pausedText() : 'Playing.';
@@ -199,6 +201,17 @@
       if (!r || r.done || r.virtual) return;
       r.transport.input(S.inputEvent(S.SEEK, retrace, paused ? 1 : 0, ''));
     },
+  });
+
+  // A hidden page holds the run (and its sound) until it shows again.
+  let autoPaused = false;
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden && run && !run.done && !run.virtual && !paused) {
+      setPaused(true);
+      autoPaused = true;
+    } else if (!document.hidden && autoPaused) {
+      setPaused(false);
+    }
   });
 
   // Input for the run: keys by their key-script names or as the character typed, the mouse as a
@@ -457,6 +470,7 @@
     get paused() { return paused; },
     seek(retrace) { ZolkTimeline.seekTo(retrace); },
     get audioFrames() { return audio.playedFrames; },
+    get audioUnderruns() { return audio.underruns; },
     get transport() { return ZolkTransport.name; },
   };
 })();

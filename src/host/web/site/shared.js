@@ -19,6 +19,7 @@ var ZolkShared = {
   AUDIO_WRITE: 0,     // frames written so far
   AUDIO_READ: 1,      // frames taken so far (played or dropped)
   AUDIO_PLAYED: 2,    // frames the output has played
+  AUDIO_UNDERRUNS: 3, // times the output ran dry while playing
   AUDIO_HEADER: 4,
   AUDIO_FRAMES: 32768,
   // Over messages the worker sends the sound in chunks of at least this many frames (46 ms), and
