@@ -227,7 +227,9 @@ onEachServer((s) => {
     const box = await page.locator('#canvas').boundingBox();
     const at = { x: box.x + box.width * 188 / 320, y: box.y + box.height * 150 / 200 };
     // One run: a key during the showcase brings the title back for the next click.
-    page.evaluate(() => window.zolk.run({ keys: '5 key Space\n' })).catch(() => {});
+    page.evaluate(() => window.zolk.run()).catch(() => {});
+    await page.waitForFunction(() => window.zolk.retraces >= 10);
+    await page.keyboard.press('Space');
     await page.waitForFunction(() => window.zolk.retraces >= 300);
     await page.mouse.move(at.x, at.y);
     await page.waitForTimeout(100);
@@ -269,7 +271,9 @@ onEachServer((s) => {
       assert.ok(differs(keyed) > 60, 'a key skips the intro');
       assert.equal(differs(web), differs(keyed), 'the tap skipped the intro as the key does');
 
-      touch.evaluate(() => window.zolk.run({ keys: '5 key Space\n' })).catch(() => {});
+      touch.evaluate(() => window.zolk.run()).catch(() => {});
+      await touch.waitForFunction(() => window.zolk.retraces >= 10);
+      await touch.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 4);
       await touch.waitForFunction(() => window.zolk.retraces >= 300);
       const lit = await touch.evaluate(litPixels);
       await touch.touchscreen.tap(box.x + box.width * 188 / 320, box.y + box.height * 150 / 200);

@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 #include "host/headless/headless_run.h"
-#include "host/timeline.h"
 #include "host/program_message.h"
+#include "host/timeline.h"
 #include "host/web/live_run.h"
 #include "host/web/page_bridge.h"
 #include "pc/mixer.h"
