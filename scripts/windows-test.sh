@@ -68,6 +68,17 @@ printf '60 key Space\n300 mouse 250 150\n302 buttons 1\n306 buttons 0\n900 key E
 run_both demo demo
 run_both demo-keys demo --keys keys.txt --max-retraces 2000
 run_both demo-mono-no-fx demo --mono --no-fx --rate 22050
+run_both demo-cwd demo --cwd 'C:\SPIEL'
+run_both demo-cwd-prefix demo --cwd 'C:\SPIEL' -- 'C:\SPIEL\'
+run_both demo-200-kib demo --memory 200
+# Music off (the program's own variable) and a damaged pack with no loose files beside it.
+cp -r demo nomusic
+"$native" vars write nomusic/ZOLKVAR.DAT SB_IO=0x220 SB_INT=7 MUSIK=0 > /dev/null
+run_both musik-0 nomusic
+mkdir damaged
+cp demo/ZOLKVAR.DAT damaged/
+head -c 30000 demo/zolkdata.PC > damaged/zolkdata.PC
+run_both damaged-pack damaged
 
 # A media set the demo is not: the first animation's frames in reverse, a sheet rebuilt from its
 # images in reverse, packed again, each step by the Windows tools and by the native ones.
