@@ -169,11 +169,14 @@ TEST_F(PulseStreamTest, AStreamPlayingIsKeptAtTheCushionUntilTheFirstSamples) {
   // The program's start (a full-screen window's first frame) may outlast the silence the stream
   // started on: once it plays, the queue holds the whole cushion, and again when asked before
   // the first samples.
+  // A loaded machine reads the level a few milliseconds after the server took from it: the
+  // margin is half the 25 ms that a stream left unfed would have lost.
   const double cushion_ms = ms_of(audio->levels().target_frames);
-  EXPECT_GT(ms_of(audio->queued_frames()), cushion_ms - 5.0);
+  constexpr double kMarginMs = 12.5;
+  EXPECT_GT(ms_of(audio->queued_frames()), cushion_ms - kMarginMs);
   std::this_thread::sleep_for(std::chrono::milliseconds(25));
   audio->keep_fed();
-  EXPECT_GT(ms_of(audio->queued_frames()), cushion_ms - 5.0);
+  EXPECT_GT(ms_of(audio->queued_frames()), cushion_ms - kMarginMs);
   EXPECT_EQ(audio->server_underflows(), 0u);
 }
 
