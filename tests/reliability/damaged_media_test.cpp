@@ -9,7 +9,7 @@
 // Each run goes in a child process with a wall-clock limit besides the retrace limit, so a
 // crash or a loop that never waits for a retrace fails its case and the rest go on.
 // Each run's game directory is made under $ZOLK_DAMAGED_DIR (default: damaged-media/ in the
-// working directory) as <medium>.<damage>/ and removed once the run has ended as it should;
+// working directory) as loose/ or packed/<medium>.<damage>/ and removed once the run has ended as it should;
 // a run that fails leaves it there to be replayed with
 // `zolktool run --dir <it>`.
 #include <fcntl.h>
@@ -294,7 +294,9 @@ int run_damaged_sets(const Files& files, bool packed, size_t& runs) {
   uint32_t seed = 1;
   for (const auto& medium : loose) {
     for (const Damage& d : damages(medium.path, medium.data, seed++)) {
-      const fs::path dir = keep_root() / (flat(medium.path) + "." + d.name);
+      // The loose and the packed sets both damage ZOLKVAR.DAT, and CTest runs the two tests at
+      // once: each keeps its own folder.
+      const fs::path dir = keep_root() / (packed ? "packed" : "loose") / (flat(medium.path) + "." + d.name);
       fs::remove_all(dir);
       for (const auto& f : loose) write_file(dir / f.path, &f == &medium ? d.bytes : f.data);
       const Outcome r = run(dir);
