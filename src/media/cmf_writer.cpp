@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "media/variable_length.h"
+
 namespace media {
 
 namespace {
@@ -15,14 +17,6 @@ constexpr uint16_t kVersion = 0x0101;
 void put16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
   out[at] = static_cast<uint8_t>(v);
   out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put_variable_length(std::vector<uint8_t>& out, uint32_t v) {
-  uint8_t bytes[5];
-  int n = 0;
-  bytes[n++] = static_cast<uint8_t>(v & 0x7F);
-  while (v >>= 7) bytes[n++] = static_cast<uint8_t>(0x80 | (v & 0x7F));
-  while (n > 0) out.push_back(bytes[--n]);
 }
 
 struct TimedEvent {

@@ -4,20 +4,14 @@
 #include <array>
 #include <string>
 
+#include "media/variable_length.h"
+
 namespace media {
 
 namespace {
 
 void put_be(std::vector<uint8_t>& out, uint32_t v, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void put_variable_length(std::vector<uint8_t>& out, uint32_t v) {
-  uint8_t bytes[5];
-  int n = 0;
-  bytes[n++] = static_cast<uint8_t>(v & 0x7F);
-  while (v >>= 7) bytes[n++] = static_cast<uint8_t>(0x80 | (v & 0x7F));
-  while (n > 0) out.push_back(bytes[--n]);
 }
 
 struct TimedEvent {
