@@ -10,23 +10,13 @@
 #include "media/sprite_sheet.h"
 #include "pc/machine.h"
 #include "tools/command.h"
+#include "tools/program_sandbox.h"
 
 namespace tools {
 
 namespace {
 
 constexpr int kTailRetraces = 210;  // the intro's cycling after the speech, before v2intro1 plays
-
-pc::MachineConfig preview_config() {
-  pc::MachineConfig c;
-  c.mouse = false;
-  c.ems = false;
-  c.sound_blaster = false;
-  c.fx_driver = false;
-  c.synthesize_audio = false;
-  c.pacing = pc::Pacing::Virtual;
-  return c;
-}
 
 pc::FarPtr put(zolk::Program& p, const std::vector<uint8_t>& bytes, size_t count) {
   const pc::FarPtr block = zolk::para_alloc(p, static_cast<uint32_t>(std::max<size_t>(count, 16)));
@@ -53,7 +43,7 @@ void play_as_program(const std::vector<uint8_t>& ani, PlayedAs as,
   } catch (const media::ContainerError& e) {
     throw ToolError(std::string("not an animation: ") + e.what());
   }
-  pc::Machine m(preview_config());
+  pc::Machine m(sandbox_config());
   zolk::Program p(m, host::load_program(m, ""));
   p.int86(0x10, pc::Regs{.ax = 0x0013});
   pc::Frame frame;

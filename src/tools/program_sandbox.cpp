@@ -6,8 +6,6 @@
 
 namespace tools {
 
-namespace {
-
 pc::MachineConfig sandbox_config() {
   pc::MachineConfig c;
   c.mouse = false;
@@ -15,8 +13,11 @@ pc::MachineConfig sandbox_config() {
   c.sound_blaster = false;
   c.fx_driver = false;
   c.synthesize_audio = false;
+  c.pacing = pc::Pacing::Virtual;
   return c;
 }
+
+namespace {
 
 uint16_t segment_of_heap(zolk::Program& p) {
   const pc::FarPtr block = zolk::para_alloc(p, 0x10000);

@@ -10,6 +10,10 @@
 
 namespace tools {
 
+// A machine with no sound devices, no mouse and no EMS, under virtual time: what the tools run
+// the program's own routines on.
+pc::MachineConfig sandbox_config();
+
 class ProgramSandbox {
  public:
   ProgramSandbox();
