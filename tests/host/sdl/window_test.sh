@@ -19,25 +19,8 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# An X server on a display number it chooses itself: Xvfb claims a free one atomically and writes
-# it once it takes clients. (Choosing a number by its lock file races with another test doing the
-# same; both then use one server, and lose it when the other test ends.) -noreset: by default the
-# server resets whenever its last client leaves, between two runs of zolk, and a zolk connecting
-# during that reset on a loaded machine finds no display.
-: >"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=
-for _ in $(seq 100); do
-  read -r display <"$work/display" && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$display" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
-  echo "window_test: no X server could be started; skipped ($(cat "$work/xvfb.log"))"
-  exit 77
-fi
-export DISPLAY=":$display"
+. "$(dirname "$0")/xvfb_display.sh"
+start_xvfb window_test
 
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config SDL_AUDIODRIVER=dummy
 unset XDG_PICTURES_DIR

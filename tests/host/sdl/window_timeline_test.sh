@@ -20,21 +20,8 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# An X server on a display number it chooses itself (see window_test.sh).
-: >"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=
-for _ in $(seq 100); do
-  read -r display <"$work/display" && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$display" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
-  echo "window_timeline_test: no X server could be started; skipped ($(cat "$work/xvfb.log"))"
-  exit 77
-fi
-export DISPLAY=":$display"
+. "$(dirname "$0")/xvfb_display.sh"
+start_xvfb window_timeline_test
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config SDL_AUDIODRIVER=dummy
 mkdir -p "$XDG_CONFIG_HOME/zolk"
 echo "scale = 2" >"$XDG_CONFIG_HOME/zolk/zolk.conf"
