@@ -25,8 +25,10 @@ endforeach()
 install(FILES ${CMAKE_BINARY_DIR}/dist/zolk.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${CMAKE_BINARY_DIR}/dist/zolktool.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md LICENSE dist/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES docs/authoring.md docs/intro.png docs/sunrise.png docs/title.png docs/credits.png
-        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+# The docs the README links to, laid out as in the source tree so its links resolve.
+install(FILES docs/authoring.md docs/web.md docs/performance.md docs/intro.png docs/sunrise.png docs/title.png
+        docs/credits.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(FILES bench/graphics.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/bench)
 # The package's changelog, compressed as Debian keeps it (the version and maintainer below).
 set(ZOLK_MAINTAINER "zolk developers <zolk-developers@users.noreply.github.com>")
 set(ZOLK_DEB_RELEASE 1)

@@ -21,6 +21,12 @@ for f in bin/zolk bin/zolktool share/man/man6/zolk.6.gz share/man/man1/zolktool.
          share/zolk/demo/zolkdata.PC share/zolk/demo/ZOLKVAR.DAT; do
   [ -s "$prefix/$f" ] || fail "$f not installed"
 done
+# Every relative link of the installed docs leads to an installed file.
+while IFS= read -r doc; do
+  for target in $(grep -o '\]([^)#:]*[)#]' "$doc" | sed 's/^](//; s/[)#]$//'); do
+    [ -e "$(dirname "$doc")/$target" ] || fail "${doc#"$prefix"/}: link to $target, which is not installed"
+  done
+done < <(find "$prefix/share/doc/zolk" -name '*.md')
 for size in 16 22 24 32 48 64 128 256; do
   png=$prefix/share/icons/hicolor/${size}x${size}/apps/zolk.png
   if [ -s "$png" ]; then
