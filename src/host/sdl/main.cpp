@@ -27,7 +27,12 @@ namespace {
 constexpr int kExitUsage = 64;
 constexpr int kExitNoDisplay = 69;
 
+// The help names the settings file and the capture folder as they resolve here: the rules
+// behind them differ between systems (XDG on Linux, the known folders on Windows).
 void print_help() {
+  const host::sdl::Environment env = host::sdl::process_environment();
+  const std::string capture = platform::utf8_of(host::sdl::default_capture_dir(env));
+  const std::string settings = platform::utf8_of(host::sdl::settings_path(env));
   std::printf(
       "usage: zolk [options] [PREFIX]\n"
       "\n"
@@ -40,8 +45,8 @@ void print_help() {
       "  --fullscreen       start in full screen\n"
       "  --volume N         sound volume 0..100 (default 100)\n"
       "  --mute             no sound\n"
-      "  --capture-dir DIR  screenshots go to DIR (default $XDG_PICTURES_DIR/zolk, else\n"
-      "                     ~/Pictures/zolk), created when needed\n"
+      "  --capture-dir DIR  screenshots go to DIR, created when needed (default here:\n"
+      "                     %s)\n"
       "  --stats            at the end, pacing, CPU and audio queue figures on standard error\n"
       "  --start N|Ts       start paused at retrace N, or at the one on screen T seconds in\n"
       "                     (12.5s), reached by running the sequence there unseen\n"
@@ -52,7 +57,7 @@ void print_help() {
       "  --help, -h         this text\n"
       "  --                 end of options (for a PREFIX starting with '-')\n"
       "\n"
-      "settings file: $XDG_CONFIG_HOME/zolk/zolk.conf (else ~/.config/zolk/zolk.conf), e.g.\n"
+      "settings file here: %s, e.g.\n"
       "  scale = 3\n"
       "  fullscreen = no\n"
       "  volume = 70\n"
@@ -81,7 +86,8 @@ void print_help() {
       "  while paused: Home               the start\n"
       "\n"
       "Closing the window ends the run with 0, or on an error message with the program's exit\n"
-      "code; SIGINT and SIGTERM end it with 128 + the signal's number.\n");
+      "code; SIGINT and SIGTERM end it with 128 + the signal's number.\n",
+      capture.c_str(), settings.c_str());
 }
 
 // SDL falls back to an invisible video driver when there is no display; that counts as none
