@@ -34,16 +34,20 @@ std::string RunStats::report(const Extras& extras) const {
   const double paced_s = wall_s - let_go_s;
   // Measured now, at the end: a little later than the last retrace.
   const double cpu_s = cpu_seconds() - first_cpu_s_;
-  const double wakeups = static_cast<double>(thread_wakeups() - first_wakeups_);
+  const std::optional<uint64_t> last_wakeups = thread_wakeups();
+  char wakeups[64] = "";
+  if (last_wakeups && first_wakeups_)
+    std::snprintf(wakeups, sizeof wakeups, "; %.0f wake-ups a second",
+                  static_cast<double>(*last_wakeups - *first_wakeups_) / wall_s);
   char buf[1024];
   int len = std::snprintf(
       buf, sizeof buf,
       "zolk: %llu retraces in %.3f s (%.3f s expected at 70.086 Hz: %+.3f %%; %.3f s paused or let go)\n"
-      "zolk: CPU %.3f s, %.1f %% of one core; %llu frames drawn, the first %.0f ms after the window opened; "
-      "%.0f wake-ups a second\n",
+      "zolk: CPU %.3f s, %.1f %% of one core; %llu frames drawn, the first %.0f ms after the window opened"
+      "%s\n",
       static_cast<unsigned long long>(n), paced_s, expected_s, (paced_s / expected_s - 1) * 100, let_go_s,
       cpu_s, cpu_s / wall_s * 100, static_cast<unsigned long long>(extras.frames_drawn),
-      std::chrono::duration<double, std::milli>(extras.first_frame).count(), wakeups / wall_s);
+      std::chrono::duration<double, std::milli>(extras.first_frame).count(), wakeups);
   std::string out(buf, static_cast<size_t>(std::max(len, 0)));
   if (extras.audio && extras.audio_rate_hz) {
     const double ms_per_frame = 1000.0 / extras.audio_rate_hz;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace host::sdl {
@@ -40,14 +41,15 @@ class RunStats {
 
  private:
   static double cpu_seconds();
-  // Times the calling thread has blocked (and so been woken again).
-  static uint64_t thread_wakeups();
+  // Times the calling thread has blocked (and so been woken again); nothing where the system
+  // does not count them.
+  static std::optional<uint64_t> thread_wakeups();
 
   bool started_ = false;
   uint64_t first_retrace_ = 0, last_retrace_ = 0;
   Clock::time_point first_wall_{}, last_wall_{};
   double first_cpu_s_ = 0;
-  uint64_t first_wakeups_ = 0;
+  std::optional<uint64_t> first_wakeups_;
 };
 
 }  // namespace host::sdl

@@ -14,7 +14,7 @@ double RunStats::cpu_seconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-uint64_t RunStats::thread_wakeups() {
+std::optional<uint64_t> RunStats::thread_wakeups() {
   rusage usage{};
   getrusage(RUSAGE_THREAD, &usage);
   return static_cast<uint64_t>(usage.ru_nvcsw);

@@ -1,5 +1,5 @@
 // The process's CPU time from GetProcessTimes. Windows counts no voluntary context switches per
-// thread, so the wake-ups show as 0.
+// thread, so the report leaves the wake-ups out.
 #include <windows.h>
 
 #include "host/sdl/run_stats.h"
@@ -15,6 +15,6 @@ double RunStats::cpu_seconds() {
   return seconds(kernel) + seconds(user);
 }
 
-uint64_t RunStats::thread_wakeups() { return 0; }
+std::optional<uint64_t> RunStats::thread_wakeups() { return std::nullopt; }
 
 }  // namespace host::sdl

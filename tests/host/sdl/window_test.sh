@@ -98,10 +98,11 @@ fi
 
 # 2. --capture-dir over the settings file; a taken name is never written over. A scale the
 #    desktop (1024 x 768) cannot show is lowered to one it can, and the window is on screen.
+#    --stats reports the pacing, the CPU and the machine thread's wake-ups at the end.
 echo "capture-dir = ~/elsewhere" >>"$XDG_CONFIG_HOME/zolk/zolk.conf"
 mkdir -p "$work/mine"
 echo keep >"$work/mine/zolk0001.png"
-start "$work/game" --capture-dir "$work/mine" --scale 8
+start "$work/game" --capture-dir "$work/mine" --scale 8 --stats
 geometry=$(xdotool getwindowgeometry "$window")
 case $geometry in *"Geometry: 960x720"*) ;; *) fail "--scale 8 on 1024 x 768: $geometry" ;; esac
 read -r x y < <(sed -n 's/.*Position: \([-0-9]*\),\([-0-9]*\).*/\1 \2/p' <<<"$geometry")
@@ -115,6 +116,8 @@ xdotool keyup ctrl+q
 [ "$(cat "$work/mine/zolk0001.png")" = keep ] || fail "zolk0001.png was written over"
 [ -s "$work/mine/zolk0002.png" ] || fail "no zolk0002.png in --capture-dir"
 [ -e "$HOME/elsewhere" ] && fail "the settings file's capture-dir won over --capture-dir"
+grep -Eq '^zolk: [0-9]+ retraces in ' "$work/zolk.log" || fail "--stats: no pacing line ($(cat "$work/zolk.log"))"
+grep -Eq '^zolk: CPU .* [0-9]+ wake-ups a second$' "$work/zolk.log" || fail "--stats: no CPU and wake-ups line"
 
 # 3. The error screen: its title asks for a key; closing the window ends with the program's
 #    code (5, a variable missing); SIGTERM there ends with 143.
