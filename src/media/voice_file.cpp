@@ -22,8 +22,8 @@ struct SndFile {
   }
 };
 
-// libsndfile reading and writing bytes in memory: the tools read inputs and place outputs
-// through their own safe file helpers.
+// libsndfile reading bytes in memory: the tools read their inputs through their own safe file
+// helpers.
 struct MemoryFile {
   std::vector<uint8_t> bytes;
   sf_count_t pos = 0;
@@ -47,14 +47,6 @@ struct MemoryFile {
       std::copy_n(m.bytes.begin() + m.pos, n, static_cast<uint8_t*>(ptr));
       m.pos += n;
       return n;
-    };
-    v.write = [](const void* ptr, sf_count_t count, void* u) {
-      MemoryFile& m = of(u);
-      if (m.pos + count > static_cast<sf_count_t>(m.bytes.size()))
-        m.bytes.resize(static_cast<size_t>(m.pos + count));
-      std::copy_n(static_cast<const uint8_t*>(ptr), count, m.bytes.begin() + m.pos);
-      m.pos += count;
-      return count;
     };
     v.tell = [](void* u) { return of(u).pos; };
     return v;
@@ -155,97 +147,6 @@ VoiceEncoding encode_voice(const std::vector<uint8_t>& file, const std::string& 
   out.samples = samples.size();
   out.voc = write_voc(samples, rate_hz);
   return out;
-}
-
-VocSound read_voc_sound(const std::vector<uint8_t>& v) {
-  static const char kSignature[] = "Creative Voice File\x1A";
-  if (v.size() < 26 || !std::equal(kSignature, kSignature + 20, v.begin()))
-    throw VoiceError("not a Creative Voice File");
-  VocSound out;
-  const size_t first = v[20] | v[21] << 8;
-  // Two walks over the blocks: the first counts what they expand to (silences take a few bytes
-  // for up to 65536 samples), so that too much is refused before anything is stored.
-  uint64_t total = 0;
-  for (int pass = 0; pass < 2; ++pass) {
-    const bool store = pass == 1;
-    if (store) {
-      if (!out.rate_hz) throw VoiceError("holds no sound block");
-      if (total > uint64_t{kMaxVocSeconds} * out.rate_hz || total > kMaxVocSamples)
-        throw VoiceError("expands to " + std::to_string(total) + " samples, " +
-                         std::to_string(total / out.rate_hz / 60) + " minutes at " +
-                         std::to_string(out.rate_hz) + " Hz: more than the hour of sound this decodes");
-      out.samples.reserve(static_cast<size_t>(total));
-    }
-    uint32_t rate = 0;
-    int bits = 8;
-    auto put = [&](uint64_t count, auto&& sample) {
-      if (!store) return void(total += count);
-      for (uint64_t i = 0; i < count; ++i) out.samples.push_back(sample(i));
-    };
-    for (size_t at = first; at < v.size() && v[at] != 0;) {
-      if (at + 4 > v.size()) throw VoiceError("a block header at byte " + std::to_string(at) + " is cut off");
-      const uint8_t type = v[at];
-      const size_t len = v[at + 1] | v[at + 2] << 8 | static_cast<size_t>(v[at + 3]) << 16;
-      const size_t body = at + 4;
-      if (body + len > v.size())
-        throw VoiceError("block at byte " + std::to_string(at) + " runs past the end of the file");
-      auto put8 = [&](size_t from, size_t to) {
-        put(to - from, [&](uint64_t i) { return static_cast<int16_t>((v[from + i] - 128) * 256); });
-      };
-      if (type == 1 && len >= 2) {
-        if (v[body + 1] != 0)
-          throw VoiceError("block at byte " + std::to_string(at) +
-                           " is packed (ADPCM), which is not expanded");
-        rate = static_cast<uint32_t>(std::lround(voc_rate_hz(v[body])));
-        bits = 8;
-        put8(body + 2, body + len);
-      } else if (type == 2) {
-        if (bits == 16)
-          put(len / 2,
-              [&](uint64_t i) { return static_cast<int16_t>(v[body + 2 * i] | v[body + 2 * i + 1] << 8); });
-        else put8(body, body + len);
-      } else if (type == 3 && len >= 3) {
-        if (!rate) rate = static_cast<uint32_t>(std::lround(voc_rate_hz(v[body + 2])));
-        put(static_cast<uint64_t>(v[body] | v[body + 1] << 8) + 1, [](uint64_t) { return int16_t{0}; });
-      } else if (type == 9 && len >= 12) {
-        rate = static_cast<uint32_t>(v[body] | v[body + 1] << 8 | v[body + 2] << 16 |
-                                     static_cast<uint32_t>(v[body + 3]) << 24);
-        bits = v[body + 4];
-        const int channels = std::max<int>(1, v[body + 5]);
-        const int codec = v[body + 6] | v[body + 7] << 8;
-        if (codec != 0 && codec != 4)
-          throw VoiceError("block at byte " + std::to_string(at) + " uses codec " + std::to_string(codec));
-        const size_t step = static_cast<size_t>(bits / 8) * static_cast<size_t>(channels);
-        if (step)
-          put((len - 12) / step, [&](uint64_t i) {
-            const size_t s = body + 12 + i * step;
-            return bits == 16 ? static_cast<int16_t>(v[s] | v[s + 1] << 8)
-                              : static_cast<int16_t>((v[s] - 128) * 256);
-          });
-      }
-      at = body + len;
-    }
-    if (!store) out.rate_hz = rate;
-  }
-  return out;
-}
-
-std::vector<uint8_t> wav_mono_bytes(const std::vector<int16_t>& samples, uint32_t rate_hz) {
-  SF_INFO info{};
-  info.samplerate = static_cast<int>(rate_hz);
-  info.channels = 1;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  MemoryFile out;
-  {
-    SndFile f;
-    SF_VIRTUAL_IO io = MemoryFile::io();
-    f.f = sf_open_virtual(&io, SFM_WRITE, &info, &out);
-    if (!f.f) throw VoiceError(std::string("cannot make a WAV file: ") + sf_strerror(nullptr));
-    if (sf_write_short(f.f, samples.data(), static_cast<sf_count_t>(samples.size())) !=
-        static_cast<sf_count_t>(samples.size()))
-      throw VoiceError(std::string("cannot make a WAV file: ") + sf_strerror(f.f));
-  }
-  return out.bytes;
 }
 
 }  // namespace media

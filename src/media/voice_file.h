@@ -1,6 +1,6 @@
 // Speech for the voice driver: any sound file libsndfile reads, mixed to mono and resampled
-// with libsamplerate to a rate the card plays, as an 8-bit unsigned VOC; and a VOC's sound
-// read back (sound, continuation, silence, extended and new-format PCM blocks).
+// with libsamplerate to a rate the card plays, as an 8-bit unsigned VOC (read back with
+// media/voc_reader.h, written out as WAV with media/wav_bytes.h).
 #pragma once
 
 #include <cstdint>
@@ -8,15 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "media/voc_reader.h"
+#include "media/wav_bytes.h"
+
 namespace media {
-
-struct VoiceError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-// The 8-bit mono rates the card plays: time constants 256 - 1000000 / rate.
-inline constexpr uint32_t kVoiceMinRateHz = 4000;
-inline constexpr uint32_t kVoiceMaxRateHz = 23000;
 
 struct VoiceEncoding {
   std::vector<uint8_t> voc;
@@ -32,20 +27,5 @@ struct VoiceEncoding {
 // or more sound than one VOC block holds (16 MiB), refused before it is resampled. The sound is
 // read to its real end, whatever length the file declares.
 VoiceEncoding encode_voice(const std::vector<uint8_t>& file, const std::string& name, uint32_t rate_hz);
-
-struct VocSound {
-  std::vector<int16_t> samples;  // mono
-  uint32_t rate_hz = 0;          // of the first sound block
-};
-// At most an hour of sound at the first block's rate, and never more samples than an hour at
-// the highest rate the card plays.
-inline constexpr uint32_t kMaxVocSeconds = 3600;
-inline constexpr uint64_t kMaxVocSamples = uint64_t{kMaxVocSeconds} * kVoiceMaxRateHz;
-// Throws VoiceError for a file without the VOC signature, a block past the end, packed (ADPCM)
-// data, which it does not expand, or more sound than the bound above.
-VocSound read_voc_sound(const std::vector<uint8_t>& voc);
-
-// A 16-bit PCM mono WAV file's bytes, made by libsndfile.
-std::vector<uint8_t> wav_mono_bytes(const std::vector<int16_t>& samples, uint32_t rate_hz);
 
 }  // namespace media

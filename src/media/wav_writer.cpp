@@ -4,37 +4,21 @@
 #include <array>
 #include <filesystem>
 
+#include "media/wav_bytes.h"
+
 namespace media {
 
 namespace {
 
-constexpr size_t kHeaderBytes = 44;
 constexpr size_t kFrameBytes = 4;
 
 void put16(uint8_t* out, uint32_t v) {
   out[0] = static_cast<uint8_t>(v);
   out[1] = static_cast<uint8_t>(v >> 8);
 }
-void put32(uint8_t* out, uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out + 2, v >> 16);
-}
 
-std::array<uint8_t, kHeaderBytes> header(uint32_t rate_hz, uint32_t data_bytes) {
-  std::array<uint8_t, kHeaderBytes> h{};
-  std::copy_n("RIFF", 4, h.begin());
-  put32(&h[4], 36 + data_bytes);
-  std::copy_n("WAVEfmt ", 8, h.begin() + 8);
-  put32(&h[16], 16);
-  put16(&h[20], 1);  // PCM
-  put16(&h[22], 2);  // stereo
-  put32(&h[24], rate_hz);
-  put32(&h[28], rate_hz * kFrameBytes);
-  put16(&h[32], kFrameBytes);
-  put16(&h[34], 16);
-  std::copy_n("data", 4, h.begin() + 36);
-  put32(&h[40], data_bytes);
-  return h;
+std::array<uint8_t, kWavHeaderBytes> header(uint32_t rate_hz, uint32_t data_bytes) {
+  return wav_header(rate_hz, 2, data_bytes);
 }
 
 }  // namespace
