@@ -99,6 +99,10 @@ pc::FarPtr music_load(Program& p, pc::FarPtr name) {
     p.fx.fx_present = 0;
     return {};
   }
+  return music_hand_over(p, name);
+}
+
+pc::FarPtr music_hand_over(Program& p, pc::FarPtr name) {
   redirector_hook(p);
   p.served.position = 0;
   uint16_t items = fx(p, kItemCount, name.seg, name.off);

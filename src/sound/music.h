@@ -11,6 +11,9 @@ namespace zolk {
 struct Program;
 
 pc::FarPtr music_load(Program& p, pc::FarPtr name);
+// The second half of music_load: the song image in p.served (on the heap) handed to the driver
+// through the redirector, then freed; clears fx_present when the driver takes no song.
+pc::FarPtr music_hand_over(Program& p, pc::FarPtr name);
 void music_start(Program& p);
 void music_stop(Program& p);
 void music_toggle(Program& p);

@@ -1,5 +1,6 @@
-// zolktool song build: a standard MIDI file to the song the FX driver plays.
+// zolktool song: a standard MIDI file to the song the FX driver plays, and back; the song played.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <set>
 
@@ -8,6 +9,8 @@
 #include "media/midi_reader.h"
 #include "media/midi_writer.h"
 #include "media/song_from_midi.h"
+#include "media/wav_bytes.h"
+#include "tools/song_render.h"
 #include "tools/tool_io.h"
 
 namespace tools {
@@ -36,7 +39,13 @@ constexpr const char* kUsage =
     "  --bank OUT.ibk     the song's instruments as an .ibk bank, program i instrument i: then\n"
     "                     'song build OUT.mid SONG.cmf --bank OUT.ibk --clock HZ' (the line it\n"
     "                     prints) gives back the same notes at the same times on the same\n"
-    "                     instruments\n";
+    "                     instruments\n"
+    "\n"
+    "usage: zolktool song render IN.cmf OUT.wav [--rate HZ]\n"
+    "Plays the song once as the program plays it -- handed to the FX driver as the intro hands\n"
+    "it over, through the FM chip -- and writes its sound as a 16-bit stereo WAV at HZ (default\n"
+    "44100), with a second of the notes' release after the driver ends it; at most 5 minutes.\n"
+    "It prints the notes each FM voice (and, in rhythm mode, each drum) played.\n";
 
 // The song as a file; past the 65535 bytes the program's loaders serve, says how many of the
 // last notes to leave out for it to fit.
@@ -159,10 +168,37 @@ int export_song(const Args& args) {
   return 0;
 }
 
+int render(const Args& args) {
+  const ParsedArgs a = parse_args(args, 1, {"rate"});
+  if (a.positional.size() != 2) throw UsageError("song render takes IN.cmf and OUT.wav");
+  const std::string& in = a.positional[0];
+  uint32_t rate = 44100;
+  if (auto r = a.get("rate"))
+    rate = static_cast<uint32_t>(parse_numbers(*r, ',', 1, 8000, 96000, "--rate")[0]);
+  RenderedSong song;
+  try {
+    song = render_song(read_bytes(in, 0xFFFF), rate);
+  } catch (const ToolError& e) {
+    throw ToolError(in + ": " + e.what());
+  }
+  const size_t frames = song.stereo.size() / 2;
+  write_bytes(a.positional[1], media::wav_bytes(song.stereo.data(), frames, 2, rate));
+  std::printf("%s: %.1f s (the song %.1f s%s), %zu frames at %u Hz, %zu notes\n", a.positional[1].c_str(),
+              static_cast<double>(frames) / rate, song.song_seconds, song.cut ? ", cut at the limit" : "",
+              frames, rate, song.notes.size());
+  std::array<size_t, kSongLanes> per_lane{};
+  for (const SongNote& n : song.notes) ++per_lane[static_cast<size_t>(n.lane)];
+  for (int lane = 0; lane < kSongLanes; ++lane)
+    if (per_lane[static_cast<size_t>(lane)])
+      std::printf("  %-9s %zu notes\n", song_lane_name(lane).c_str(), per_lane[static_cast<size_t>(lane)]);
+  return 0;
+}
+
 }  // namespace
 
 int cmd_song(const Args& args) {
-  return run_subcommand("song", kUsage, args, {{"build", build}, {"export", export_song}});
+  return run_subcommand("song", kUsage, args,
+                        {{"build", build}, {"export", export_song}, {"render", render}});
 }
 
 }  // namespace tools
