@@ -49,7 +49,8 @@ uint64_t screen_hash(const Bytes& pixels, const media::DacPalette& palette) {
 struct Drawn {
   int index = 0;
   int width = 0, height = 0;
-  Bytes pixels;  // the 64000 bytes of the screen it is drawn into
+  int offset = -1;  // a sheet's image: where its table says it starts
+  Bytes pixels;     // the 64000 bytes of the screen it is drawn into
   media::DacPalette palette{};
   uint64_t hash() const { return screen_hash(pixels, palette); }
 };
@@ -91,7 +92,7 @@ std::vector<Drawn> animation_frames(const MediaSet& set, const std::string& path
     const auto size = media::pksc_dimensions(frame);
     if (alone) box.screen_buffer();
     zolk::decode_frame(box.memory(), box.put_at_segment_end(frame), 0, 32, 1, 1, screen);
-    out.push_back({static_cast<int>(k + 1), size ? size->first : -1, size ? size->second : -1,
+    out.push_back({static_cast<int>(k + 1), size ? size->first : -1, size ? size->second : -1, -1,
                    box.read({screen, 0}, 64000), ani->palette});
   }
   return out;
@@ -125,8 +126,8 @@ std::vector<Drawn> sheet_images(const MediaSet& set, const std::string& path, co
     const uint16_t screen = box.screen_buffer();
     zolk::decode_frame(box.memory(), box.put_at_segment_end(image), static_cast<uint16_t>(x),
                        static_cast<uint16_t>(y), 1, 1, screen);
-    out.push_back(
-        {i, size ? size->first : -1, size ? size->second : -1, box.read({screen, 0}, 64000), palette});
+    out.push_back({i, size ? size->first : -1, size ? size->second : -1, static_cast<int>(at),
+                   box.read({screen, 0}, 64000), palette});
   }
   return out;
 }
@@ -146,7 +147,7 @@ std::vector<Drawn> picture(const MediaSet& set, const std::string& path) {
   if (zolk::pic_decode(sandbox.program(), pic, {dest, 0}) != 0 || uploaded.size() < 768) return out;
   media::DacPalette palette{};
   std::copy(uploaded.begin(), uploaded.begin() + 768, palette.begin());
-  out.push_back({0, 320, 200, blocks.read({dest, 0}, 64000), palette});
+  out.push_back({0, 320, 200, -1, blocks.read({dest, 0}, 64000), palette});
   return out;
 }
 
@@ -219,6 +220,7 @@ std::string inspect_json(const MediaSet& set, const CheckResult& check) {
     for (size_t i = 0; i < drawn.size(); ++i)
       out += std::string(i ? "," : "") + "{\"index\":" + std::to_string(drawn[i].index) +
           ",\"width\":" + std::to_string(drawn[i].width) + ",\"height\":" + std::to_string(drawn[i].height) +
+          (drawn[i].offset >= 0 ? ",\"offset\":" + std::to_string(drawn[i].offset) : std::string()) +
           ",\"hash\":" + json_text(hash_text(drawn[i].hash())) + "}";
     out += "],\"findings\":" + findings_json(check, path) + "}";
   };

@@ -15,8 +15,9 @@
 namespace tools {
 
 // One JSON object: {"files": [{"path", "origin", "size", "kind", "summary", "images": [{"index",
-// "width", "height", "hash"}], "findings": [{"level", "text"}]}], "findings": [...]}; the last
-// list holds the findings about the set as a whole.
+// "width", "height", "offset" (a sheet's images: the byte its table points to), "hash"}],
+// "findings": [{"level", "text"}]}], "findings": [...]}; the last list holds the findings about
+// the set as a whole.
 std::string inspect_json(const MediaSet& set, const CheckResult& check);
 
 // The screen image `index` of `path` is drawn into, as hashed above: 64000 pixels and the

@@ -123,3 +123,55 @@ test('"Inspect files" lists every file, and a damaged file with check\'s error b
   assert.match(await row.locator('.finding.error').first().textContent(), /error: .*Datei fehlerhaft|error: /);
   assert.equal(await page.locator('#inspect-list > li.loose').count(), 15);
 });
+
+test('the song plays through the FM core with its notes per voice, the speech plays, both save as WAV, a sheet lists its offsets', async () => {
+  const demo = path.join(work, 'demo-sound');
+  execFileSync(zolktool, ['demo', demo], { stdio: 'ignore' });
+  await page.click('#inspect-demo');
+  await page.waitForFunction(() => document.getElementById('inspect-title').textContent === 'the demo');
+  const playedPast = (item, frames) => page.waitForFunction(([item, frames]) => {
+    const p = window.zolk.inspectPlayback;
+    return p.path === item && p.playing && p.frames >= frames;
+  }, [item, frames], { timeout: 60000 });
+  const saveWav = async (name) => {
+    const download = page.waitForEvent('download');
+    await page.click('#inspect-wav');
+    const saved = path.join(work, name);
+    await (await download).saveAs(saved);
+    return fs.readFileSync(saved);
+  };
+
+  // The song: the page's audio output plays its frames (half a second of them), its piano roll
+  // holds every note zolktool song render heard, and its WAV is the one song render writes.
+  await page.click('#inspect-list > li[data-path="songs/v2intro.cmf"] button.listen');
+  await playedPast('songs/v2intro.cmf', 22050);
+  const rendered = path.join(work, 'song.wav');
+  const report = execFileSync(zolktool, ['song', 'render', path.join(demo, 'songs/v2intro.cmf'), rendered]).toString();
+  const notes = Number(/, (\d+) notes\n/.exec(report)[1]);
+  assert.ok(notes > 100, report);
+  const roll = page.locator('#inspect-roll');
+  assert.equal(Number(await roll.getAttribute('data-notes')), notes);
+  assert.equal(await roll.getAttribute('data-lanes'), [...report.matchAll(/^ {2}(\S+(?: \S+)?) +\d+ notes$/gm)].map((m) => m[1]).join(', '));
+  assert.deepEqual(await saveWav('page-song.wav'), fs.readFileSync(rendered));
+
+  // The speech: played, and saved as the WAV zolktool voice decode writes.
+  await page.click('#inspect-list > li[data-path="samples/intro.voc"] button.listen');
+  await playedPast('samples/intro.voc', 5000);
+  const decoded = path.join(work, 'speech.wav');
+  execFileSync(zolktool, ['voice', 'decode', path.join(demo, 'samples/intro.voc'), decoded], { stdio: 'ignore' });
+  assert.deepEqual(await saveWav('page-speech.wav'), fs.readFileSync(decoded));
+  await page.waitForFunction(() => window.zolk.inspectPlayback.ended, null, { timeout: 30000 });
+
+  // A sheet's images with their offsets: zolktool's, and what the sheet's table says.
+  const sheet = 'introgra/introtxt.gra';
+  const native = nativeInspect(demo).files.find((f) => f.path === sheet).images;
+  const shown = await page.locator(`#inspect-list > li[data-path="${sheet}"] button.image`).evaluateAll(
+    (buttons) => buttons.map((b) => ({ offset: Number(b.dataset.offset), text: b.textContent })));
+  const table = fs.readFileSync(path.join(demo, sheet));
+  assert.equal(shown.length, native.length);
+  native.forEach((image, k) => {
+    assert.equal(shown[k].offset, image.offset);
+    assert.equal(image.offset, table.readUInt16LE(2 * image.index));
+    assert.equal(shown[k].text, `${image.index}: ${image.width} x ${image.height} at byte ${image.offset}`);
+  });
+});

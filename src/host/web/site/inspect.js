@@ -3,7 +3,8 @@
 // file with its origin, size, contents and check's findings beside it; an image opens the
 // screen the program draws it into (animations frame by frame with a slider, the palette with
 // its cycling entries marked, the title picture with its hot-spots), saved as PNG; the song
-// saves as MIDI. Nothing leaves the machine. window.zolk.inspect({files, arg}) gives the same JSON object as the command.
+// plays through the FM core with its notes per voice, the speech with its waveform, each saved
+// as WAV, the song as MIDI. Nothing leaves the machine. window.zolk.inspect({files, arg}) gives the same JSON object as the command.
 'use strict';
 (() => {
   const $ = (id) => document.getElementById(id);
@@ -38,6 +39,9 @@
       listed,
       screen: (path, index) => ask({ type: 'screen', path, index }).then(({ screen }) => screen && new Uint8Array(screen)),
       midi: (path) => ask({ type: 'midi', path }).then(({ midi }) => midi && new Uint8Array(midi)),
+      song: (path) => ask({ type: 'song', path, rate: SONG_RATE }).then(({ info }) => info),
+      speech: (path) => ask({ type: 'speech', path }).then(({ info }) => info),
+      wav: (kind, path) => ask({ type: 'wav', kind, path, rate: SONG_RATE }).then(({ wav }) => new Uint8Array(wav)),
       close: () => worker.terminate(),
     };
   }
@@ -67,6 +71,7 @@
 
   // The hot-spots of the title picture (rows 136..163).
   const HOT_SPOTS = [[64, 143], [149, 228], [234, 313]];
+  const SONG_RATE = 44100;
   const CYCLING = (i) => i >= 246 && i <= 254;
   const GREY = (i) => i >= 248;
 
@@ -77,10 +82,12 @@
     viewer.hidden = false;
     viewer.dataset.path = file.path;
     $('inspect-view-title').textContent = `${file.path}, ${file.kind === 'animation' ? 'frame' : 'image'} ${image.index}` +
-      ` (${image.width} x ${image.height}), frame hash ${image.hash}`;
+      ` (${image.width} x ${image.height}${image.offset === undefined ? '' : ', at byte ' + image.offset}), frame hash ${image.hash}`;
     $('inspect-png').onclick = () => $('inspect-canvas').toBlob((blob) => save(blob, `${baseName(file.path)}_${image.index}.png`));
+    stopSound();
+    $('inspect-sound').hidden = true;
     const slider = $('inspect-frame');
-    slider.hidden = file.kind !== 'animation';
+    $('inspect-frames').hidden = file.kind !== 'animation';
     if (file.kind === 'animation') {
       slider.min = file.images[0].index;
       slider.max = file.images[file.images.length - 1].index;
@@ -115,6 +122,159 @@
     }
   }
 
+  // Sound: the song as the FM core plays it (its notes per voice as a piano roll) and the speech
+  // (its waveform), each in an AudioBuffer played on an audio context of the inspector's own,
+  // made inside the click that asks for it. The playhead follows the context's clock.
+  let audio = null;
+  const playback = { path: null, kind: null, rate: 0, length: 0, source: null, startedAt: 0, offset: 0, ended: false };
+  const position = () => {
+    if (!playback.source) return playback.offset;
+    return Math.min(playback.length, playback.offset + Math.round((audio.currentTime - playback.startedAt) * playback.rate));
+  };
+  function stopSound() {
+    if (!playback.source) return;
+    playback.offset = position();
+    playback.source.onended = null;
+    playback.source.stop();
+    playback.source = null;
+    $('inspect-sound-play').textContent = 'Play';
+  }
+  function startSound(buffer) {
+    if (playback.offset >= playback.length) playback.offset = 0;
+    const source = audio.createBufferSource();
+    source.buffer = buffer;
+    source.connect(audio.destination);
+    source.onended = () => {
+      if (playback.source !== source) return;
+      playback.offset = playback.length;
+      playback.source = null;
+      playback.ended = true;
+      $('inspect-sound-play').textContent = 'Play';
+    };
+    playback.startedAt = audio.currentTime;
+    source.start(0, playback.offset / playback.rate);
+    playback.source = source;
+    playback.ended = false;
+    $('inspect-sound-play').textContent = 'Pause';
+    const roll = $('inspect-roll');
+    const drawn = roll.getContext('2d');
+    const still = roll.still;
+    const tick = () => {
+      if (playback.source !== source || roll.still !== still) return;
+      drawn.drawImage(still, 0, 0);
+      const x = LABELS + (roll.width - LABELS) * position() / playback.length;
+      drawn.fillStyle = '#fff';
+      drawn.fillRect(Math.round(x), 0, 1, roll.height);
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  }
+
+  const LABELS = 72;  // the lane names' column
+  const laneColour = (lane) => `hsl(${(lane * 137) % 360}, 75%, 62%)`;
+  // The piano roll: a lane per voice that sounds, time across, each lane's keys from its lowest
+  // (bottom) to its highest.
+  function drawRoll(info) {
+    const roll = $('inspect-roll');
+    const lanes = [...new Set(info.notes.map((n) => n[0]))].sort((a, b) => a - b);
+    const band = 30;
+    roll.height = Math.max(1, lanes.length) * band;
+    const still = document.createElement('canvas');
+    still.width = roll.width;
+    still.height = roll.height;
+    const g = still.getContext('2d');
+    g.fillStyle = '#111';
+    g.fillRect(0, 0, still.width, still.height);
+    const seconds = info.frames / info.rate;
+    const across = (s) => LABELS + (still.width - LABELS) * s / seconds;
+    g.font = '12px sans-serif';
+    lanes.forEach((lane, row) => {
+      const keys = info.notes.filter((n) => n[0] === lane).map((n) => n[1]);
+      const low = Math.min(...keys), high = Math.max(...keys);
+      const step = (band - 4) / (high - low + 1);
+      const top = row * band;
+      g.fillStyle = row % 2 ? '#181818' : '#202020';
+      g.fillRect(0, top, still.width, band);
+      g.fillStyle = laneColour(lane);
+      g.fillText(info.lanes[lane], 4, top + band / 2 + 4);
+      for (const [l, key, start, end] of info.notes) {
+        if (l !== lane) continue;
+        g.fillRect(across(start), top + 2 + (high - key) * step, Math.max(1, across(end) - across(start)), Math.max(2, step));
+      }
+    });
+    roll.dataset.notes = String(info.notes.length);
+    roll.dataset.lanes = lanes.map((l) => info.lanes[l]).join(', ');
+    roll.still = still;
+    roll.getContext('2d').drawImage(still, 0, 0);
+  }
+  // The waveform: each column the lowest and highest sample it covers.
+  function drawWave(info) {
+    const roll = $('inspect-roll');
+    roll.height = 160;
+    const still = document.createElement('canvas');
+    still.width = roll.width;
+    still.height = roll.height;
+    const g = still.getContext('2d');
+    g.fillStyle = '#111';
+    g.fillRect(0, 0, still.width, still.height);
+    g.fillStyle = laneColour(1);
+    const columns = still.width - LABELS, mid = still.height / 2;
+    for (let x = 0; x < columns; ++x) {
+      const from = Math.floor(info.frames * x / columns), to = Math.max(from + 1, Math.floor(info.frames * (x + 1) / columns));
+      let low = 0, high = 0;
+      for (let i = from; i < to && i < info.frames; ++i) {
+        low = Math.min(low, info.samples[i]);
+        high = Math.max(high, info.samples[i]);
+      }
+      g.fillRect(LABELS + x, mid - high * mid / 32768, 1, Math.max(1, (high - low) * mid / 32768));
+    }
+    g.fillText(`${info.rate} Hz`, 4, mid + 4);
+    roll.dataset.notes = '';
+    roll.dataset.lanes = '';
+    roll.still = still;
+    roll.getContext('2d').drawImage(still, 0, 0);
+  }
+
+  // Opens the song or speech `file` and plays it from its start (called inside a click).
+  async function listen(file) {
+    if (!audio) audio = new AudioContext({ sampleRate: SONG_RATE });
+    audio.resume();
+    stopSound();
+    $('inspect-view').hidden = true;
+    const panel = $('inspect-sound');
+    panel.hidden = false;
+    panel.dataset.path = file.path;
+    const song = file.kind === 'song';
+    $('inspect-sound-title').textContent = `${file.path}: ${song ? 'playing it through the FM core' : 'decoding'}…`;
+    let info;
+    try {
+      info = await (song ? session.song(file.path) : session.speech(file.path));
+    } catch (e) {
+      $('inspect-sound-title').textContent = `${file.path}: ${e.message}`;
+      return;
+    }
+    if (panel.dataset.path !== file.path) return;
+    const channels = song ? 2 : 1;
+    const buffer = audio.createBuffer(channels, Math.max(1, info.frames), info.rate);
+    for (let c = 0; c < channels; ++c) {
+      const out = buffer.getChannelData(c);
+      for (let i = 0; i < info.frames; ++i) out[i] = info.samples[i * channels + c] / 32768;
+    }
+    $('inspect-sound-title').textContent = song
+      ? `${file.path}: ${info.seconds.toFixed(1)} s through the FM core${info.cut ? ' (cut at the limit)' : ''}, ` +
+        `${info.notes.length} notes`
+      : `${file.path}: ${(info.frames / info.rate).toFixed(2)} s at ${info.rate} Hz`;
+    (song ? drawRoll : drawWave)(info);
+    Object.assign(playback, { path: file.path, kind: file.kind, rate: info.rate, length: info.frames, offset: 0 });
+    $('inspect-sound-play').onclick = () => {
+      if (playback.source) stopSound();
+      else startSound(buffer);
+    };
+    $('inspect-wav').onclick = () => session.wav(file.kind, file.path).then((wav) =>
+      save(new Blob([wav], { type: 'audio/wav' }), baseName(file.path) + '.wav'));
+    startSound(buffer);
+  }
+
   // The listing: one row per file, its findings right under it.
   function show(result, title) {
     const list = $('inspect-list');
@@ -130,13 +290,22 @@
       if (f.images.length) {
         const images = element('div', 'images');
         for (const i of f.images) {
-          const b = element('button', 'image', String(i.index));
+          // A sheet's image says its size and where its table points to; a frame its number.
+          const b = element('button', 'image', i.offset === undefined ? String(i.index)
+            : `${i.index}: ${i.width} x ${i.height} at byte ${i.offset}`);
           b.type = 'button';
+          if (i.offset !== undefined) b.dataset.offset = String(i.offset);
           b.title = `${i.width} x ${i.height}, frame hash ${i.hash}`;
           b.addEventListener('click', () => view(f, i));
           images.append(b);
         }
         row.append(images);
+      }
+      if ((f.kind === 'song' || f.kind === 'speech') && f.origin !== 'missing') {
+        const b = element('button', 'listen', 'Play');
+        b.type = 'button';
+        b.addEventListener('click', () => listen(f));
+        head.append(b);
       }
       if (f.kind === 'song' && f.origin !== 'missing') {
         const b = element('button', 'export', 'Save as MIDI');
@@ -157,6 +326,8 @@
   async function open(files, title) {
     $('inspect').hidden = false;
     $('inspect-view').hidden = true;
+    stopSound();
+    $('inspect-sound').hidden = true;
     $('inspect-title').textContent = 'Reading ' + title + '…';
     if (session) session.close();
     session = openSet(files || await ZolkPage.demo, '', await ZolkPage.wasm);
@@ -176,10 +347,16 @@
     open(files, 'your files');
   });
   $('inspect-close').addEventListener('click', () => {
+    stopSound();
     $('inspect').hidden = true;
     if (session) session.close();
     session = null;
   });
 
   window.zolk = Object.assign(window.zolk || {}, { inspect });
+  // What the inspector plays: the item, the frames its sound has played and its length in frames.
+  Object.defineProperty(window.zolk, 'inspectPlayback', {
+    get: () => ({ path: playback.path, kind: playback.kind, playing: playback.source !== null, ended: playback.ended,
+                  frames: position(), length: playback.length, rate: playback.rate }),
+  });
 })();
