@@ -76,6 +76,7 @@
     const worker = new Worker(self.zolkWorkerUrl || 'worker.js');
     const r = { worker, virtual: !!options.virtual, transport: ZolkTransport.open(worker, audio), done: false };
     run = r;
+    listenForPads(r.virtual);
     setPaused(false);
     ZolkTimeline.reset();
     if (options.start && !r.virtual) setPaused(true);  // a link's moment opens paused
@@ -128,6 +129,7 @@
 
   function finish(r, data) {
     r.done = true;
+    listenForPads(true);
     $('pause').hidden = true;
     r.worker.terminate();
     r.transport.retraces = data.retraces;
@@ -141,6 +143,7 @@
   function fail(r, error) {
     if (r.done) return;
     r.done = true;
+    listenForPads(true);
     $('pause').hidden = true;
     r.worker.terminate();
     status.textContent = 'The run failed: ' + error.message;
@@ -353,11 +356,24 @@
     }
     requestAnimationFrame(pollPads);
   }
-  addEventListener('gamepadconnected', () => {
+  // While a gamepadconnected listener is registered chromium polls the pads 250 times a second,
+  // so the page listens only while no run plays (before the start, after the end) and, once a
+  // pad has been seen, from then on.
+  let padSeen = false, padListening = false;
+  function padConnected() {
+    padSeen = true;
     if (padsPolled) return;
     padsPolled = true;
     requestAnimationFrame(pollPads);
-  });
+  }
+  function listenForPads(on) {
+    on = on || padSeen;
+    if (on === padListening) return;
+    padListening = on;
+    if (on) addEventListener('gamepadconnected', padConnected);
+    else removeEventListener('gamepadconnected', padConnected);
+  }
+  listenForPads(true);
 
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen();

@@ -39,8 +39,11 @@ var ZolkTimeline = (() => {
     place();
   }
 
+  const PLACE_EVERY_RETRACES = 70;
+  let placedAt = null;  // the retrace the bar shows
   function place() {
     const retrace = info ? info.retrace : 0;
+    placedAt = info ? retrace : null;
     marker.style.left = (100 * Math.min(retrace, total) / total) + '%';
     const scene = sceneAt(retrace);
     label.textContent = info ? (scene ? scene.name + ' · ' : '') + 'retrace ' + retrace + ' · ' + info.seconds + ' s' : '';
@@ -109,11 +112,14 @@ var ZolkTimeline = (() => {
         total = Math.max(data.total, 1);
         drawBar();
       } else if (data.type === 'info') {
+        // While playing, the bar and its label move once a second: each change is a layout, a
+        // paint and a composited frame of the page.
         info = data;
-        place();
+        if (placedAt === null || Math.abs(info.retrace - placedAt) >= PLACE_EVERY_RETRACES) place();
         drawOverlay();
       } else if (data.type === 'moment') {
         moment = { retrace: data.retrace, seconds: data.seconds, hash: data.hash };
+        place();  // a seek or a step arrived: at once
       } else {
         return false;
       }
