@@ -424,6 +424,32 @@ onEachServer(() => {
     await page.keyboard.press('Period');
     await at(n);
     assert.equal(await hash(), native.hashes[n - 1]);
+    // The canvas shows that frame's pixels as zolktool run's screenshot has them: the pictures
+    // since the first came as bands of changed rows.
+    const shot = path.join(work, 'timeline.png');
+    try {
+      execFileSync(zolktool, ['run', '--max-retraces', String(n + 1), '--shot', n + ':' + shot, demo], { stdio: 'ignore' });
+    } catch (e) {
+      if (e.status !== 124) throw e;  // --max-retraces ended it
+    }
+    const differing = await page.evaluate(async (png) => {
+      await new Promise((resolve) => requestAnimationFrame(resolve));  // after the picture's own frame callback
+      const image = new Image();
+      image.src = 'data:image/png;base64,' + png;
+      await image.decode();
+      const c = document.createElement('canvas');
+      c.width = image.width;
+      c.height = image.height;
+      c.getContext('2d').drawImage(image, 0, 0);
+      const want = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      const shown = document.getElementById('canvas');
+      if (shown.width !== c.width || shown.height !== c.height) return 'size ' + shown.width + ' x ' + shown.height;
+      const have = shown.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      let count = 0;
+      for (let i = 0; i < want.length; ++i) count += want[i] !== have[i];
+      return count;
+    }, fs.readFileSync(shot).toString('base64'));
+    assert.equal(differing, 0, 'bytes of the canvas that differ from the screenshot');
     await page.keyboard.press('Shift+Period');
     const next = scenes.find((s) => s.retrace > n).retrace;
     await at(next);

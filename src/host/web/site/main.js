@@ -159,6 +159,7 @@
   // while none is waiting.
   let frameRequested = false;
   function showPicture(data) {
+    if (picture) draw();  // a band of rows: each one is drawn
     picture = data;
     if (!frameRequested) {
       frameRequested = true;
@@ -172,7 +173,8 @@
       canvas.width = picture.width;
       canvas.height = picture.height;
     }
-    context2d.putImageData(new ImageData(new Uint8ClampedArray(picture.data), picture.width, picture.height), 0, 0);
+    const rows = picture.data.byteLength / 4 / picture.width;
+    context2d.putImageData(new ImageData(new Uint8ClampedArray(picture.data), picture.width, rows), 0, picture.top);
     picture = null;
     if (run && !run.done) run.transport.drawn();
     if (run && !run.drawn) {

@@ -140,6 +140,7 @@ function messageTransport(start) {
 }
 
 let transport = null;
+let shown = null, shownWidth = 0;  // the last picture sent, as the page shows it
 onmessage = ({ data }) => {
   if (data.type !== 'start') { if (transport) transport.onMessage(data); return; }
   if (transport) return;
@@ -152,10 +153,26 @@ onmessage = ({ data }) => {
     sleep: (until) => transport.sleep(until),
     sleepAsync: (until) => transport.sleepAsync(until),
     wantsPicture: () => transport.wantsPicture(),
+    // Only the rows that differ from the last picture sent go (the page draws every picture it
+    // gets, one at a time), so the page's compositor redraws only that band.
     frame(rgba, width, height) {
+      const words = new Uint32Array(rgba.buffer, rgba.byteOffset, width * height);
+      let top = 0, bottom = height;
+      if (shown && shown.length === words.length && shownWidth === width) {
+        let i = 0, j = words.length - 1;
+        while (i < words.length && words[i] === shown[i]) ++i;
+        if (i === words.length) return;  // the same pixels as the last one
+        while (words[j] === shown[j]) --j;
+        top = Math.floor(i / width);
+        bottom = Math.floor(j / width) + 1;
+      } else {
+        shown = new Uint32Array(words.length);
+        shownWidth = width;
+      }
+      shown.set(words.subarray(top * width, bottom * width), top * width);
       transport.pictureSent();
-      const pixels = rgba.slice();
-      postMessage({ type: 'frame', width, height, data: pixels.buffer }, [pixels.buffer]);
+      const pixels = rgba.slice(top * width * 4, bottom * width * 4);
+      postMessage({ type: 'frame', width, height, top, data: pixels.buffer }, [pixels.buffer]);
     },
     audio: (samples) => transport.audio(samples),
     nextInput: (out) => transport.nextInput(out),
