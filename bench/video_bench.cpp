@@ -37,8 +37,8 @@ struct DemoRun {
     std::vector<uint32_t> palette(256);
     o.frame_sink_every = 1;
     o.frame_sink = [&](const pc::Frame& f) {
-      host::video::IndexedFrame indexed;
-      host::video::FrameIndexer().index(f, indexed);
+      host::IndexedFrame indexed;
+      host::FrameIndexer().index(f, indexed);
       // Text frames are drawn at 640 x 400; the yardstick gets their top-left quarter's size.
       for (int y = 0; y < 200; ++y)
         frames.write(reinterpret_cast<const char*>(&indexed.index[static_cast<size_t>(y) * indexed.width]),
@@ -110,7 +110,7 @@ void ffmpeg_same_frames_mp4(benchmark::State& state) {
 
 // One full-screen frame of fine noise through the palette into 960 x 720 planes.
 void yuv_convert_frame(benchmark::State& state) {
-  host::video::IndexedFrame f;
+  host::IndexedFrame f;
   f.width = 320;
   f.height = 200;
   f.colours = 256;

@@ -5,9 +5,9 @@
 
 #include "data/loader.h"
 #include "gfx/pksc.h"
+#include "host/gif_writer.h"
+#include "host/indexed_frame.h"
 #include "host/retrace_rate.h"
-#include "host/video/gif_writer.h"
-#include "host/video/indexed_frame.h"
 #include "media/indexed_png.h"
 #include "media/pksc_encoder.h"
 #include "media/sprite_sheet.h"
@@ -179,8 +179,8 @@ int preview(const Args& args) {
   rows = std::min(rows, 168);
   // One picture per change, with the retraces it stays.
   std::vector<ApngPicture> pictures;
-  host::video::FrameIndexer indexer;
-  host::video::IndexedFrame indexed;
+  host::FrameIndexer indexer;
+  host::IndexedFrame indexed;
   std::vector<uint32_t> area(static_cast<size_t>(320) * rows);
   uint64_t retraces = 0;
   play_as_program(bytes, as, [&](const pc::Frame& frame) {
@@ -194,8 +194,9 @@ int preview(const Args& args) {
     write_bytes(out, encode_apng(320, rows, pictures));
   } else {
     media::OutputFile file(out);
-    host::video::GifWriter gif(file, 320, rows, true);
-    host::video::IndexedFrame picture;
+    host::GifWriter gif([&file](const uint8_t* data, size_t count) { file.write(data, count); }, 320, rows,
+                        true);
+    host::IndexedFrame picture;
     picture.width = 320;
     picture.height = rows;
     picture.index.resize(area.size());

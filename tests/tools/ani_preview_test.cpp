@@ -11,7 +11,7 @@
 #include <string>
 
 #include "host/headless/headless_run.h"
-#include "host/video/indexed_frame.h"
+#include "host/indexed_frame.h"
 #include "media/demo_media.h"
 #include "support/command.h"
 #include "support/fixture.h"
@@ -86,8 +86,8 @@ TEST(AniPreview, CyclingPreviewEqualsTheRunRetraceByRetrace) {
   o.machine.synthesize_audio = false;
   o.max_retraces = preview.size();
   std::vector<Picture> run;
-  host::video::FrameIndexer indexer;
-  host::video::IndexedFrame f;
+  host::FrameIndexer indexer;
+  host::IndexedFrame f;
   o.frame_sink_every = 1;
   o.frame_sink = [&](const pc::Frame& frame) {
     indexer.index(frame, f);

@@ -76,7 +76,8 @@ VideoRecorder::VideoRecorder(VideoOptions options)
     throw VideoError("a video's frame rate is 1 .. 240 pictures a second");
   if (kind_ == VideoKind::Gif) {
     if (options_.fps) throw VideoError("a GIF shows every second retrace; a frame rate is for MP4 and MKV");
-    gif_ = std::make_unique<GifWriter>(file_, width_, height_);
+    gif_ = std::make_unique<GifWriter>(
+        [this](const uint8_t* bytes, size_t count) { file_.write(bytes, count); }, width_, height_);
     return;
   }
   const bool mkv = kind_ == VideoKind::Mkv;

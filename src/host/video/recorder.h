@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "host/frame_image.h"
+#include "host/gif_writer.h"
 #include "host/headless/headless_run.h"
+#include "host/indexed_frame.h"
 #include "host/retrace_rate.h"
 #include "host/sharp_scaler.h"
 #include "host/video/encoder.h"
-#include "host/video/gif_writer.h"
-#include "host/video/indexed_frame.h"
 #include "media/host_file.h"
 
 namespace host::video {

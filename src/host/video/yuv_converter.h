@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/video/indexed_frame.h"
+#include "host/indexed_frame.h"
 
 namespace host::video {
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-using host::video::IndexedFrame;
+using host::IndexedFrame;
 using host::video::YuvConverter;
 
 struct Planes {

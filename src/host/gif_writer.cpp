@@ -1,14 +1,14 @@
-#include "host/video/gif_writer.h"
+#include "host/gif_writer.h"
 
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "host/picture_rect.h"
-#include "host/video/encoder.h"
 
-namespace host::video {
+namespace host {
 
 namespace {
 
@@ -113,8 +113,8 @@ void gif_lzw(const uint8_t* pixels, size_t count, int min_code_bits, std::vector
   codes.end();
 }
 
-GifWriter::GifWriter(media::OutputFile& out, int width, int height, bool as_is)
-    : out_(out), width_(width), height_(height), as_is_(as_is) {
+GifWriter::GifWriter(Sink out, int width, int height, bool as_is)
+    : out_(std::move(out)), width_(width), height_(height), as_is_(as_is) {
   if (width < 1 || height < 1 || width > 65535 || height > 65535)
     throw std::invalid_argument("a GIF is 1 .. 65535 pixels in each direction");
   shown_.assign(static_cast<size_t>(width) * height, 0);
@@ -131,7 +131,7 @@ GifWriter::GifWriter(media::OutputFile& out, int width, int height, bool as_is)
   const uint8_t loop[] = {0x21, 0xFF, 0x0B, 'N', 'E',  'T',  'S', 'C', 'A', 'P',
                           'E',  '2',  '.',  '0', 0x03, 0x01, 0,   0,   0};
   head.insert(head.end(), loop, loop + sizeof loop);
-  out_.write(head.data(), head.size());
+  out_(head.data(), head.size());
 }
 
 void GifWriter::scale(const IndexedFrame& f) {
@@ -207,7 +207,7 @@ void GifWriter::push(const IndexedFrame& frame, double start_s) {
         size_t slot = (c * 2654435761u) >> 23;
         while (keys[slot] != 0xFFFFFFFFu && keys[slot] != c) slot = (slot + 1) & 511;
         if (keys[slot] != c) {
-          if (colours.size() == 256) throw VideoError("a GIF image needs more than 256 colours");
+          if (colours.size() == 256) throw std::length_error("a GIF image needs more than 256 colours");
           keys[slot] = c;
           values[slot] = static_cast<uint8_t>(colours.size());
           colours.push_back(c);
@@ -244,8 +244,8 @@ void GifWriter::write_pending(int64_t end_cs) {
   // Graphic control extension: disposal "do not dispose", no transparency, the delay.
   const uint8_t control[] = {
       0x21, 0xF9, 0x04, 0x04, static_cast<uint8_t>(delay), static_cast<uint8_t>(delay >> 8), 0, 0};
-  out_.write(control, sizeof control);
-  out_.write(pending_.data(), pending_.size());
+  out_(control, sizeof control);
+  out_(pending_.data(), pending_.size());
   have_pending_ = false;
   ++images_;
 }
@@ -253,7 +253,7 @@ void GifWriter::write_pending(int64_t end_cs) {
 void GifWriter::finish(double end_s) {
   if (have_pending_) write_pending(centiseconds(end_s));
   const uint8_t trailer = 0x3B;
-  out_.write(&trailer, 1);
+  out_(&trailer, 1);
 }
 
-}  // namespace host::video
+}  // namespace host

@@ -6,19 +6,22 @@
 // rounding never adds up and the total is the recording's length.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
-#include "host/video/indexed_frame.h"
-#include "media/host_file.h"
+#include "host/indexed_frame.h"
 
-namespace host::video {
+namespace host {
 
 class GifWriter {
  public:
+  // Receives the file's bytes in order, as they are made (a file, or memory).
+  using Sink = std::function<void(const uint8_t* bytes, size_t count)>;
   // A `width` x `height` GIF into `out`; the picture fills its 4:3 area as in the MP4, or,
   // with `as_is`, is stored pixel for pixel (the frames must then have the GIF's size).
-  GifWriter(media::OutputFile& out, int width, int height, bool as_is = false);
+  GifWriter(Sink out, int width, int height, bool as_is = false);
   // `frame` is shown from `start_s` (seconds from the start; increasing) until the next one.
   void push(const IndexedFrame& frame, double start_s);
   // Ends the last picture at `end_s` and completes the file.
@@ -30,7 +33,7 @@ class GifWriter {
   void scale(const IndexedFrame& frame);
   void write_pending(int64_t end_cs);
 
-  media::OutputFile& out_;
+  Sink out_;
   int width_, height_;
   bool as_is_;
   int source_w_ = 0, source_h_ = 0;
@@ -48,4 +51,4 @@ class GifWriter {
 // to `out` after the minimum code size byte and ending with the block terminator.
 void gif_lzw(const uint8_t* pixels, size_t count, int min_code_bits, std::vector<uint8_t>& out);
 
-}  // namespace host::video
+}  // namespace host

@@ -1,9 +1,9 @@
-#include "host/video/indexed_frame.h"
+#include "host/indexed_frame.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-namespace host::video {
+namespace host {
 
 void FrameIndexer::index(const pc::Frame& frame, IndexedFrame& out) {
   if (!frame.text) {
@@ -45,4 +45,4 @@ std::vector<int> nearest_map(int source, int out_size) {
   return map;
 }
 
-}  // namespace host::video
+}  // namespace host

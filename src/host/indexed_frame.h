@@ -11,7 +11,7 @@
 #include "host/frame_image.h"
 #include "pc/vga.h"
 
-namespace host::video {
+namespace host {
 
 struct IndexedFrame {
   int width = 0, height = 0;
@@ -33,4 +33,4 @@ class FrameIndexer {
 // sampling: the source pixel whose span holds the output pixel's centre.
 std::vector<int> nearest_map(int source, int out_size);
 
-}  // namespace host::video
+}  // namespace host
