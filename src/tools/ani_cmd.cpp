@@ -164,7 +164,7 @@ int preview(const Args& args) {
     throw UsageError("ani preview writes OUT.gif or OUT.png, not '" + out + "'");
   const std::string stem = std::filesystem::path(in).stem().string();
   std::string name = a.get("as").value_or(cycle ? "v2intro1" : "");
-  if (name.empty()) name = stem == "v2intro1" || stem == "v2intro3" || stem == "v2intro5" ? stem : "v2intro2";
+  if (name.empty()) name = default_played_as(stem);
   if (cycle && name != "v2intro1") throw UsageError("--cycle is --as v2intro1; give one of them");
   const PlayedAs as = played_as(name);
   const media::Bytes bytes = read_bytes(in);

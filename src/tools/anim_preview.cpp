@@ -36,6 +36,23 @@ PlayedAs played_as(const std::string& name) {
   throw UsageError("--as is v2intro1, v2intro2, v2intro3 or v2intro5, not '" + name + "'");
 }
 
+std::string default_played_as(const std::string& stem) {
+  return stem == "v2intro1" || stem == "v2intro3" || stem == "v2intro5" ? stem : "v2intro2";
+}
+
+int frame_retraces(PlayedAs as, int k) {
+  switch (as) {
+    case PlayedAs::kIntro1:
+      return 6;
+    case PlayedAs::kIntro2:
+      return 7;
+    case PlayedAs::kIntro3:
+      return k >= 32 && k <= 39 ? 8 : 4;  // as play_anim_paced holds them
+    default:
+      return 10;
+  }
+}
+
 void play_as_program(const std::vector<uint8_t>& ani, PlayedAs as,
                      const std::function<void(const pc::Frame&)>& on_retrace) {
   try {
@@ -64,14 +81,14 @@ void play_as_program(const std::vector<uint8_t>& ani, PlayedAs as,
       zolk::wait_retrace(p);
       zolk::show_cycled_entries(p, zolk::ani_palette(p, head));
     }
-    zolk::play_anim_cycling(p, whole, 6, 0);
+    zolk::play_anim_cycling(p, whole, static_cast<uint16_t>(frame_retraces(as, 1)), 0);
     zolk::fade_out(p, zolk::ani_palette(p, whole));
     return;
   }
   p.palette_fx.cycling_enabled = 0;  // the intro switches cycling off after v2intro1
   switch (as) {
     case PlayedAs::kIntro2:
-      zolk::play_anim(p, whole, 7, 1);
+      zolk::play_anim(p, whole, static_cast<int16_t>(frame_retraces(as, 1)), 1);
       zolk::fade_out(p, zolk::ani_palette(p, whole));
       break;
     case PlayedAs::kIntro3:
@@ -79,7 +96,7 @@ void play_as_program(const std::vector<uint8_t>& ani, PlayedAs as,
       zolk::fade_out(p, zolk::ani_palette(p, whole));
       break;
     default:
-      zolk::play_anim_cycling(p, whole, 10, 1);
+      zolk::play_anim_cycling(p, whole, static_cast<uint16_t>(frame_retraces(as, 1)), 1);
       break;
   }
 }

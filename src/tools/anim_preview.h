@@ -19,9 +19,14 @@ enum class PlayedAs {
   kIntro5,  // v2intro5: faded in, 10 retraces a frame; the title follows
 };
 
-// The name ("v2intro1" ...) a file is played as by default: its own when it is one of those,
-// else v2intro2's plain pacing. Throws UsageError for an unknown `name`.
+// Which one `name` ("v2intro1" ...) stands for. Throws UsageError for an unknown `name`.
 PlayedAs played_as(const std::string& name);
+// The name a file named `stem` is played as by default: its own when it is one of those, else
+// v2intro2 (its plain pacing).
+std::string default_played_as(const std::string& stem);
+
+// The retraces frame `k` (from 1) stays on the screen while the player of `as` plays the file.
+int frame_retraces(PlayedAs as, int k);
 
 // Plays `ani` from a black mode 13h screen; `on_retrace` receives the screen and DAC as shown
 // at the start of every retrace until the player (and its fade) is done. Throws ToolError for

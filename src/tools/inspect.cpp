@@ -6,9 +6,13 @@
 
 #include "gfx/picture.h"
 #include "gfx/pksc.h"
+#include "host/gif_writer.h"
+#include "host/indexed_frame.h"
+#include "host/retrace_rate.h"
 #include "media/pksc_encoder.h"
 #include "media/sprite_sheet.h"
 #include "pc/vga.h"
+#include "tools/anim_preview.h"
 #include "tools/decode_memory.h"
 #include "tools/program_sandbox.h"
 
@@ -244,6 +248,43 @@ bool inspect_screen(const MediaSet& set, const std::string& path, int index, std
       return true;
     }
   return false;
+}
+
+FramePacing inspect_pacing(const MediaSet& set, const std::string& path) {
+  FramePacing out;
+  if (kind_of(path) != "animation") return out;
+  std::string stem = path.substr(path.rfind('/') + 1);
+  stem = stem.substr(0, stem.rfind('.'));
+  out.played_as = default_played_as(stem);
+  const PlayedAs as = played_as(out.played_as);
+  for (const Drawn& d : animation_frames(set, path)) out.retraces.push_back(frame_retraces(as, d.index));
+  return out;
+}
+
+std::vector<uint8_t> inspect_gif(const MediaSet& set, const std::string& path) {
+  std::vector<uint8_t> out;
+  const std::vector<Drawn> frames = drawn_images(set, path);
+  if (frames.empty()) return out;
+  const FramePacing pacing = inspect_pacing(set, path);
+  host::GifWriter gif(
+      [&out](const uint8_t* data, size_t count) { out.insert(out.end(), data, data + count); }, 320, 200,
+      true);
+  host::FrameIndexer indexer;
+  host::IndexedFrame picture;
+  constexpr double kRetracesPerSecond = static_cast<double>(host::kRetraceRateNum) / host::kRetraceRateDen;
+  uint64_t at = 0;
+  for (size_t k = 0; k < frames.size(); ++k) {
+    pc::Frame f;
+    f.mode = 0x13;
+    f.text = false;
+    std::copy(frames[k].pixels.begin(), frames[k].pixels.end(), f.pixels.begin());
+    for (size_t i = 0; i < f.dac.size(); ++i) f.dac[i] = frames[k].palette[i] & 63;
+    indexer.index(f, picture);
+    gif.push(picture, static_cast<double>(at) / kRetracesPerSecond);
+    at += k < pacing.retraces.size() ? static_cast<uint64_t>(pacing.retraces[k]) : 1;
+  }
+  gif.finish(static_cast<double>(at) / kRetracesPerSecond);
+  return out;
 }
 
 }  // namespace tools

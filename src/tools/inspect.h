@@ -25,4 +25,17 @@ std::string inspect_json(const MediaSet& set, const CheckResult& check);
 bool inspect_screen(const MediaSet& set, const std::string& path, int index, std::vector<uint8_t>& pixels,
                     media::DacPalette& palette);
 
+// How the animation `path` plays frame by frame: the name it is played as (default_played_as
+// in tools/anim_preview.h) and the retraces each of its listed frames stays on the screen.
+struct FramePacing {
+  std::string played_as;
+  std::vector<int> retraces;
+};
+FramePacing inspect_pacing(const MediaSet& set, const std::string& path);
+
+// The animation `path` as an animated GIF (host/gif_writer.h, as ani preview writes it): each
+// listed frame's screen as inspect_screen gives it, shown for its retraces; identical frames in
+// a row make one image. Empty when it has no frames.
+std::vector<uint8_t> inspect_gif(const MediaSet& set, const std::string& path);
+
 }  // namespace tools
