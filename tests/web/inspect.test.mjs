@@ -175,3 +175,65 @@ test('the song plays through the FM core with its notes per voice, the speech pl
     assert.equal(shown[k].text, `${image.index}: ${image.width} x ${image.height} at byte ${image.offset}`);
   });
 });
+
+// The images of a GIF and their delays (hundredths of a second), walking every block to the
+// trailer: throws unless the file is a whole GIF89a.
+function gifImages(bytes) {
+  assert.equal(bytes.subarray(0, 6).toString('latin1'), 'GIF89a');
+  let at = 13 + (bytes[10] & 0x80 ? 3 << ((bytes[10] & 7) + 1) : 0);
+  const subBlocks = () => { while (bytes[at]) at += bytes[at] + 1; at += 1; };
+  const images = [];
+  let delay = 0, loops = false;
+  for (;;) {
+    assert.ok(at < bytes.length, 'the GIF ends before its trailer');
+    const block = bytes[at];
+    if (block === 0x3B) break;
+    if (block === 0x21) {
+      const label = bytes[at + 1];
+      if (label === 0xF9) delay = bytes.readUInt16LE(at + 4);
+      if (label === 0xFF && bytes.subarray(at + 3, at + 14).toString('latin1') === 'NETSCAPE2.0') loops = true;
+      at += 2;
+      subBlocks();
+    } else {
+      assert.equal(block, 0x2C, `block ${block} at byte ${at}`);
+      const flags = bytes[at + 9];
+      at += 10 + (flags & 0x80 ? 3 << ((flags & 7) + 1) : 0) + 1;  // descriptor, table, LZW code size
+      subBlocks();
+      images.push(delay);
+    }
+  }
+  assert.equal(at, bytes.length - 1, 'bytes after the trailer');
+  assert.ok(loops, 'no looping extension');
+  return images;
+}
+
+test('an animation plays frame by frame at the intro\'s pacing, steps, and saves as an animated GIF of its frames', async () => {
+  await page.click('#inspect-demo');
+  await page.waitForFunction(() => document.getElementById('inspect-title').textContent === 'the demo');
+  const item = 'introgra/v2intro1.ani';
+  const listed = (await inspectInPage(null)).files.find((f) => f.path === item).images;
+  await page.click(`#inspect-list > li[data-path="${item}"] button.image >> nth=0`);
+  await page.waitForFunction(() => /6 retraces a frame/.test(document.getElementById('inspect-pace').textContent));
+  const shown = () => page.evaluate(() => Number(document.getElementById('inspect-view').dataset.index));
+  assert.equal(await shown(), 1);
+  await page.click('#inspect-step');
+  assert.equal(await shown(), 2);
+  // Playing goes on by itself; a pause holds the frame.
+  await page.click('#inspect-play');
+  await page.waitForFunction(() => Number(document.getElementById('inspect-view').dataset.index) >= 5);
+  await page.click('#inspect-play');
+  const held = await shown();
+  await page.waitForTimeout(300);
+  assert.equal(await shown(), held);
+  assert.match(await page.locator('#inspect-view-title').textContent(), new RegExp(`frame ${held} .*frame hash ${listed[held - 1].hash}`));
+
+  const download = page.waitForEvent('download');
+  await page.click('#inspect-gif');
+  const saved = path.join(work, 'page.gif');
+  await (await download).saveAs(saved);
+  const delays = gifImages(fs.readFileSync(saved));
+  // One image per frame (no two frames in a row are alike), each 6 retraces: 8 or 9 hundredths.
+  assert.ok(listed.every((f, k) => k === 0 || f.hash !== listed[k - 1].hash));
+  assert.equal(delays.length, listed.length);
+  assert.equal(delays.reduce((a, b) => a + b, 0), Math.round(100 * 6 * listed.length * 1796 / 125875));
+});

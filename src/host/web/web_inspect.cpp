@@ -156,3 +156,30 @@ extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* zolk_web_inspect_wav(int which, i
   *size_bytes = static_cast<int>(wav.size());
   return wav.data();
 }
+
+// How the animation `path` of the inspected set plays frame by frame (tools::inspect_pacing):
+// {"as": the name it is played as, "retraces": [for each listed frame]}. Valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* zolk_web_inspect_pacing(const char* path) {
+  static std::string json;
+  const tools::FramePacing pacing = tools::inspect_pacing(inspected, path ? path : "");
+  json = "{\"as\":\"" + pacing.played_as + "\",\"retraces\":[";
+  for (size_t i = 0; i < pacing.retraces.size(); ++i)
+    json += (i ? "," : "") + std::to_string(pacing.retraces[i]);
+  json += "]}";
+  return json.c_str();
+}
+
+// The animation `path` of the inspected set as an animated GIF (tools::inspect_gif); its size to
+// *size_bytes (0, and null, when it has no frames). Valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* zolk_web_inspect_gif(const char* path, int* size_bytes) {
+  static std::vector<uint8_t> gif;
+  *size_bytes = 0;
+  try {
+    gif = tools::inspect_gif(inspected, path ? path : "");
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  if (gif.empty()) return nullptr;
+  *size_bytes = static_cast<int>(gif.size());
+  return gif.data();
+}

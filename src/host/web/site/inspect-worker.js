@@ -1,7 +1,7 @@
 // Inspections of one set: loads zolk.js, writes the files under /game and asks the compiled C++
 // (web_inspect.cpp, the code of zolktool inspect --json) for its JSON, then for the screens its
-// images are drawn into, its song as MIDI and played, its speech decoded, and either as WAV, as
-// the page asks for them.
+// images are drawn into, its animations' pacing and GIFs, its song as MIDI and played, its speech
+// decoded, and either as WAV, as the page asks for them.
 'use strict';
 importScripts('game-files.js', 'zolk.js');
 
@@ -19,15 +19,20 @@ onmessage = (message) => {
     });
     return;
   }
-  if (request.type === 'midi') {
+  if (request.type === 'pacing') {
+    ready.then((Module) => postMessage({ id: request.id,
+      pacing: JSON.parse(Module.ccall('zolk_web_inspect_pacing', 'string', ['string'], [request.path])) }));
+    return;
+  }
+  if (request.type === 'midi' || request.type === 'gif') {
     ready.then((Module) => {
       const size = Module._malloc(4);
-      const at = Module.ccall('zolk_web_inspect_midi', 'number', ['string', 'number'], [request.path, size]);
+      const at = Module.ccall('zolk_web_inspect_' + request.type, 'number', ['string', 'number'], [request.path, size]);
       const n = Module.HEAP32[size >> 2];
       Module._free(size);
-      if (!at) return postMessage({ id: request.id, midi: null });
-      const midi = Module.HEAPU8.slice(at, at + n);
-      postMessage({ id: request.id, midi: midi.buffer }, [midi.buffer]);
+      if (!at) return postMessage({ id: request.id, bytes: null });
+      const bytes = Module.HEAPU8.slice(at, at + n);
+      postMessage({ id: request.id, bytes: bytes.buffer }, [bytes.buffer]);
     });
     return;
   }

@@ -1,8 +1,9 @@
 // "Inspect files": a set -- the demo or a folder of the player's -- read by the same C++ as
 // zolktool inspect --json (compiled into zolk.wasm, run in inspect-worker.js) and listed file by
 // file with its origin, size, contents and check's findings beside it; an image opens the
-// screen the program draws it into (animations frame by frame with a slider, the palette with
-// its cycling entries marked, the title picture with its hot-spots), saved as PNG; the song
+// screen the program draws it into (animations frame by frame, played at their pacing, stepped
+// or with a slider, saved as GIF; the palette with its cycling entries marked; the title
+// picture with its hot-spots), saved as PNG; the song
 // plays through the FM core with its notes per voice, the speech with its waveform, each saved
 // as WAV, the song as MIDI. Nothing leaves the machine. window.zolk.inspect({files, arg}) gives the same JSON object as the command.
 'use strict';
@@ -35,10 +36,17 @@
       if (result.error) throw new Error(result.error);
       return result;
     });
+    const screens = new Map();  // path and index -> the screen, asked for once
     return {
       listed,
-      screen: (path, index) => ask({ type: 'screen', path, index }).then(({ screen }) => screen && new Uint8Array(screen)),
-      midi: (path) => ask({ type: 'midi', path }).then(({ midi }) => midi && new Uint8Array(midi)),
+      screen: (path, index) => {
+        const key = path + '\n' + index;
+        if (!screens.has(key)) screens.set(key, ask({ type: 'screen', path, index }).then(({ screen }) => screen && new Uint8Array(screen)));
+        return screens.get(key);
+      },
+      midi: (path) => ask({ type: 'midi', path }).then(({ bytes }) => bytes && new Uint8Array(bytes)),
+      gif: (path) => ask({ type: 'gif', path }).then(({ bytes }) => bytes && new Uint8Array(bytes)),
+      pacing: (path) => ask({ type: 'pacing', path }).then(({ pacing }) => pacing),
       song: (path) => ask({ type: 'song', path, rate: SONG_RATE }).then(({ info }) => info),
       speech: (path) => ask({ type: 'speech', path }).then(({ info }) => info),
       wav: (kind, path) => ask({ type: 'wav', kind, path, rate: SONG_RATE }).then(({ wav }) => new Uint8Array(wav)),
@@ -76,6 +84,46 @@
   const GREY = (i) => i >= 248;
 
   let session = null;
+  const RETRACES_PER_SECOND = 125875 / 1796;
+
+  // An animation played frame by frame on the canvas at the pacing the C++ gives each frame
+  // (the player the intro plays it with; for the others v2intro2's, as ani preview plays them).
+  const frames = { file: null, pacing: null, timer: 0, playing: false, due: 0 };
+  function stopFrames() {
+    clearTimeout(frames.timer);
+    frames.playing = false;
+    $('inspect-play').textContent = 'Play';
+  }
+  function nextImage(file, image) {
+    const k = file.images.indexOf(image);
+    return file.images[(k + 1) % file.images.length];
+  }
+  // Each frame is due a whole number of retraces after the one before, from when play began, so
+  // the time a screen takes to arrive does not add up.
+  function playFrames(file, image) {
+    if (!frames.playing || frames.file !== file) return;
+    const k = file.images.indexOf(image);
+    frames.due += 1000 * (frames.pacing ? frames.pacing.retraces[k] : 7) / RETRACES_PER_SECOND;
+    frames.timer = setTimeout(() => {
+      if (!frames.playing || frames.file !== file) return;
+      const next = nextImage(file, image);
+      view(file, next).then(() => playFrames(file, next));
+    }, Math.max(0, frames.due - performance.now()));
+  }
+  async function openFrames(file) {
+    if (frames.file === file) return;
+    stopFrames();
+    frames.file = file;
+    frames.pacing = null;
+    $('inspect-pace').textContent = '';
+    const pacing = await session.pacing(file.path);
+    if (frames.file !== file) return;
+    frames.pacing = pacing;
+    const counts = [...new Set(pacing.retraces)].join(' or ');
+    $('inspect-pace').textContent = baseName(file.path) === pacing.as
+      ? `At the intro's pacing of ${pacing.as}: ${counts} retraces a frame (70.086 retraces a second)`
+      : `At a stated rate, v2intro2's ${counts} retraces a frame (70.086 retraces a second), as ani preview plays it`;
+  }
 
   async function view(file, image) {
     const viewer = $('inspect-view');
@@ -87,15 +135,39 @@
     stopSound();
     $('inspect-sound').hidden = true;
     const slider = $('inspect-frame');
-    $('inspect-frames').hidden = file.kind !== 'animation';
+    $('inspect-frames').hidden = $('inspect-pace').hidden = file.kind !== 'animation';
+    viewer.dataset.index = String(image.index);
+    if (file.kind !== 'animation') {
+      stopFrames();
+      frames.file = null;
+    } else {
+      openFrames(file);
+      $('inspect-play').onclick = () => {
+        if (frames.playing) return stopFrames();
+        frames.playing = true;
+        frames.due = performance.now();
+        $('inspect-play').textContent = 'Pause';
+        playFrames(file, image);
+      };
+      $('inspect-step').onclick = () => {
+        stopFrames();
+        view(file, nextImage(file, image));
+      };
+      $('inspect-gif').onclick = () => session.gif(file.path).then((gif) => {
+        if (gif) save(new Blob([gif], { type: 'image/gif' }), baseName(file.path) + '.gif');
+      });
+    }
     if (file.kind === 'animation') {
       slider.min = file.images[0].index;
       slider.max = file.images[file.images.length - 1].index;
       slider.value = image.index;
-      slider.oninput = () => view(file, file.images.find((i) => i.index === Number(slider.value)) || image);
+      slider.oninput = () => {
+        stopFrames();
+        view(file, file.images.find((i) => i.index === Number(slider.value)) || image);
+      };
     }
     const screen = await session.screen(file.path, image.index);
-    if (!screen || viewer.dataset.path !== file.path) return;
+    if (!screen || viewer.dataset.path !== file.path || viewer.dataset.index !== String(image.index)) return;
     const canvas = $('inspect-canvas');
     const g = canvas.getContext('2d');
     const picture = g.createImageData(320, 200);
@@ -240,6 +312,7 @@
     if (!audio) audio = new AudioContext({ sampleRate: SONG_RATE });
     audio.resume();
     stopSound();
+    stopFrames();
     $('inspect-view').hidden = true;
     const panel = $('inspect-sound');
     panel.hidden = false;
@@ -327,6 +400,8 @@
     $('inspect').hidden = false;
     $('inspect-view').hidden = true;
     stopSound();
+    stopFrames();
+    frames.file = null;
     $('inspect-sound').hidden = true;
     $('inspect-title').textContent = 'Reading ' + title + '…';
     if (session) session.close();
@@ -348,6 +423,7 @@
   });
   $('inspect-close').addEventListener('click', () => {
     stopSound();
+    stopFrames();
     $('inspect').hidden = true;
     if (session) session.close();
     session = null;
