@@ -3,9 +3,10 @@
 // file with its origin, size, contents and check's findings beside it; an image opens the
 // screen the program draws it into (animations frame by frame, played at their pacing, stepped
 // or with a slider, saved as GIF; the palette with its cycling entries marked; the title
-// picture with its hot-spots), saved as PNG; the song
-// plays through the FM core with its notes per voice, the speech with its waveform, each saved
-// as WAV, the song as MIDI. Nothing leaves the machine. window.zolk.inspect({files, arg}) gives the same JSON object as the command.
+// picture with its hot-spots), saved as PNG; the song plays through the FM core with its notes
+// per voice, the speech with its waveform, each saved as WAV, the song as MIDI. The worker's C++
+// reads, plays and encodes; this file only draws and plays. Nothing leaves the machine.
+// window.zolk.inspect({files, arg}) gives the same JSON object as the command.
 'use strict';
 (() => {
   const $ = (id) => document.getElementById(id);
