@@ -99,7 +99,8 @@ RenderedSong render_song(const std::vector<uint8_t>& cmf, uint32_t rate_hz, doub
   // The image as load_file_heap leaves it: a heap block of the 16-bit length the loaders serve.
   p.served.length = static_cast<uint16_t>(cmf.size());
   p.served.data = p.rt.farmalloc(p.served.length);
-  if (p.served.data.is_null()) throw ToolError("no memory for the song");
+  // An empty file (or one of a multiple of 64 KiB) gets no block either: no music.
+  if (p.served.data.is_null()) throw ToolError("the program cannot load the song, so it plays no music");
   p.mem().copy_in(p.served.data.linear(), cmf.data(), p.served.length);
   zolk::music_hand_over(p, p.far_string("songs/v2intro.cmf"));
   if (!p.fx.fx_present) throw ToolError("the FX driver refuses the song: the program plays no music");

@@ -42,7 +42,14 @@ for bad in "$work/dir" "$work/fifo" /dev/zero; do
   expect 1 "gra build $bad" "$tool" gra build "$work/o.gra" "$bad"
   expect 1 "--palette $bad" "$tool" gra unpack "$d/introgra/introptr.gra" "$work/x" --palette "$bad"
   expect 1 "run --keys $bad" "$tool" run --keys "$bad" "$d"
+  expect 1 "song render $bad" "$tool" song render "$bad" "$work/o.wav"
 done
+# A file the FX driver refuses, and an empty one, play nothing: said, and no WAV is written.
+: >"$work/empty.cmf"
+for bad in "$d/ZOLKVAR.DAT" "$work/empty.cmf"; do
+  expect 1 "song render $bad" "$tool" song render "$bad" "$work/o.wav"
+done
+[ -e "$work/o.wav" ] && fail "song render left a WAV of no song"
 expect 1 "gra unpack into a file" "$tool" gra unpack "$d/introgra/introptr.gra" "$d/ZOLKVAR.DAT"
 expect 1 "ani unpack under /proc" "$tool" ani unpack "$d/introgra/v2intro1.ani" /proc/zolk/x
 
@@ -55,6 +62,7 @@ expect 1 "pic encode $full" "$tool" pic encode "$work/ptr/image_000.png" "$full"
 expect 1 "pic decode --palette $full" "$tool" pic decode "$d/introgra/intropic.pic" --raw "$work/o.raw" --palette "$full"
 expect 1 "pack create $full" "$tool" pack create "$full" "$d/introgra"
 expect 1 "image draw $full" "$tool" image draw "$work/img.pksc" --at 0,0 --scale 1/1 --raw "$full"
+expect 1 "song render $full" "$tool" song render "$d/songs/v2intro.cmf" "$full"
 for opt in --summary --text --hashes; do
   expect 1 "run $opt $full" "$tool" run --no-sb --max-retraces 20 "$opt" "$full" "$d"
 done
