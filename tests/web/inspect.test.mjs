@@ -141,10 +141,12 @@ test('the song plays through the FM core with its notes per voice, the speech pl
     return fs.readFileSync(saved);
   };
 
-  // The song: the page's audio output plays its frames (half a second of them), its piano roll
-  // holds every note zolktool song render heard, and its WAV is the one song render writes.
+  // The song: the page's audio output plays its frames (half a second of them, and sound reaches
+  // the output), its piano roll holds every note zolktool song render heard, and its WAV is the
+  // one song render writes.
   await page.click('#inspect-list > li[data-path="songs/v2intro.cmf"] button.listen');
   await playedPast('songs/v2intro.cmf', 22050);
+  await page.waitForFunction(() => window.zolk.inspectPlayback.peak > 0.01);
   const rendered = path.join(work, 'song.wav');
   const report = execFileSync(zolktool, ['song', 'render', path.join(demo, 'songs/v2intro.cmf'), rendered]).toString();
   const notes = Number(/, (\d+) notes\n/.exec(report)[1]);
@@ -157,6 +159,7 @@ test('the song plays through the FM core with its notes per voice, the speech pl
   // The speech: played, and saved as the WAV zolktool voice decode writes.
   await page.click('#inspect-list > li[data-path="samples/intro.voc"] button.listen');
   await playedPast('samples/intro.voc', 5000);
+  await page.waitForFunction(() => window.zolk.inspectPlayback.peak > 0.01);
   const decoded = path.join(work, 'speech.wav');
   execFileSync(zolktool, ['voice', 'decode', path.join(demo, 'samples/intro.voc'), decoded], { stdio: 'ignore' });
   assert.deepEqual(await saveWav('page-speech.wav'), fs.readFileSync(decoded));

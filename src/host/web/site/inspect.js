@@ -198,12 +198,19 @@
   // Sound: the song as the FM core plays it (its notes per voice as a piano roll) and the speech
   // (its waveform), each in an AudioBuffer played on an audio context of the inspector's own,
   // made inside the click that asks for it. The playhead follows the context's clock.
-  let audio = null;
+  let audio = null, analyser = null;  // the analyser, between the sound and the output, for its level
   const playback = { path: null, kind: null, rate: 0, length: 0, source: null, startedAt: 0, offset: 0, ended: false };
   const position = () => {
     if (!playback.source) return playback.offset;
     return Math.min(playback.length, playback.offset + Math.round((audio.currentTime - playback.startedAt) * playback.rate));
   };
+  // The largest sample of the last 2048 frames that reached the output.
+  function peak() {
+    if (!analyser) return 0;
+    const recent = new Float32Array(analyser.fftSize);
+    analyser.getFloatTimeDomainData(recent);
+    return recent.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
+  }
   function stopSound() {
     if (!playback.source) return;
     playback.offset = position();
@@ -216,7 +223,12 @@
     if (playback.offset >= playback.length) playback.offset = 0;
     const source = audio.createBufferSource();
     source.buffer = buffer;
-    source.connect(audio.destination);
+    if (!analyser) {
+      analyser = audio.createAnalyser();
+      analyser.fftSize = 2048;
+      analyser.connect(audio.destination);
+    }
+    source.connect(analyser);
     source.onended = () => {
       if (playback.source !== source) return;
       playback.offset = playback.length;
@@ -434,6 +446,6 @@
   // What the inspector plays: the item, the frames its sound has played and its length in frames.
   Object.defineProperty(window.zolk, 'inspectPlayback', {
     get: () => ({ path: playback.path, kind: playback.kind, playing: playback.source !== null, ended: playback.ended,
-                  frames: position(), length: playback.length, rate: playback.rate }),
+                  frames: position(), length: playback.length, rate: playback.rate, peak: peak() }),
   });
 })();
