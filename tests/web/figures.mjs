@@ -4,7 +4,8 @@
 // chromium playing, in a <video> element, the MP4 that `zolktool run --video` makes of the same
 // sequence: in pairs in one run (the order turned each pair), headless and headed under Xvfb.
 // CPU is user + system clock ticks of all of chromium's processes (/proc), as a share of one core.
-//   node tests/web/figures.mjs [--pairs N] [--seconds S] [SITE_DIR]   (default 3 pairs of 20 s)
+//   node tests/web/figures.mjs [--pairs N] [--seconds S] [--cpu] [SITE_DIR]   (default 3 pairs of 20 s;
+//                                                         --cpu: only the CPU against the video)
 //   ZOLKTOOL  the native zolktool (default build/src/zolktool)
 import { spawn, execFileSync, execSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -22,6 +23,8 @@ const option = (name, fallback) => {
   return Number(value);
 };
 const pairs = option('--pairs', 3), seconds = option('--seconds', 20);
+const cpuOnly = args.includes('--cpu');
+if (cpuOnly) args.splice(args.indexOf('--cpu'), 1);
 const site = args[0] || path.join(repo, 'build-web/site');
 const zolktool = process.env.ZOLKTOOL || path.join(repo, 'build/src/zolktool');
 const kRetraceMs = 14.268;
@@ -123,58 +126,62 @@ async function cpuPairs(label, headless, env) {
   return b;
 }
 
-const single = path.join(site, '..', 'zolk.html');
-if (fs.existsSync(single)) console.log(`zolk.html: ${(fs.statSync(single).size / 1024).toFixed(0)} KiB`);
+// The page's size, load time, a virtual run's speed and a minute of sound over messages.
+if (!cpuOnly) await otherFigures();
+async function otherFigures() {
+  const single = path.join(site, '..', 'zolk.html');
+  if (fs.existsSync(single)) console.log(`zolk.html: ${(fs.statSync(single).size / 1024).toFixed(0)} KiB`);
 
-// Load to first picture: navigation start to 'Ready.' (module compiled, demo fetched), then
-// the click to the first picture on the canvas.
-const headless = await launch(true);
-const loads = [];
-for (let i = 0; i < 5; ++i) {
-  const { page } = headless;
-  await page.goto(pageBase);
-  await page.waitForFunction(() => document.getElementById('status').textContent === 'Ready.');
-  const ready = await page.evaluate(() => performance.now());
-  await page.click('#start');
-  const clicked = await page.evaluate(() => performance.now());
-  await page.waitForFunction(() => performance.getEntriesByName('zolk-first-picture').length > 0);
-  const first = await page.evaluate(() => performance.getEntriesByName('zolk-first-picture')[0].startTime);
-  loads.push({ ready, toFirst: first - clicked });
-}
-console.log(`load to ready: ${median(loads.map((l) => l.ready)).toFixed(0)} ms; click to first picture: ` +
-            `${median(loads.map((l) => l.toFirst)).toFixed(0)} ms (medians of ${loads.length})`);
+  // Load to first picture: navigation start to 'Ready.' (module compiled, demo fetched), then
+  // the click to the first picture on the canvas.
+  const headless = await launch(true);
+  const loads = [];
+  for (let i = 0; i < 5; ++i) {
+    const { page } = headless;
+    await page.goto(pageBase);
+    await page.waitForFunction(() => document.getElementById('status').textContent === 'Ready.');
+    const ready = await page.evaluate(() => performance.now());
+    await page.click('#start');
+    const clicked = await page.evaluate(() => performance.now());
+    await page.waitForFunction(() => performance.getEntriesByName('zolk-first-picture').length > 0);
+    const first = await page.evaluate(() => performance.getEntriesByName('zolk-first-picture')[0].startTime);
+    loads.push({ ready, toFirst: first - clicked });
+  }
+  console.log(`load to ready: ${median(loads.map((l) => l.ready)).toFixed(0)} ms; click to first picture: ` +
+              `${median(loads.map((l) => l.toFirst)).toFixed(0)} ms (medians of ${loads.length})`);
 
-// Virtual speed: the whole demo, virtual time over wall time, worker start included.
-const speeds = [];
-for (let i = 0; i < 5; ++i) {
-  const r = await headless.page.evaluate(async () => {
-    const t = performance.now();
-    const result = await window.zolk.run({ virtual: true });
-    return { ms: performance.now() - t, retraces: result.retraces };
-  });
-  speeds.push({ ...r, multiple: r.retraces * kRetraceMs / r.ms });
-}
-console.log(`virtual run of the demo: ${speeds[0].retraces} retraces (${(speeds[0].retraces * kRetraceMs / 1000).toFixed(1)} s) ` +
-            `in ${median(speeds.map((s) => s.ms)).toFixed(0)} ms: ${median(speeds.map((s) => s.multiple)).toFixed(0)} x real time (median of 5)`);
-await headless.context.close();
+  // Virtual speed: the whole demo, virtual time over wall time, worker start included.
+  const speeds = [];
+  for (let i = 0; i < 5; ++i) {
+    const r = await headless.page.evaluate(async () => {
+      const t = performance.now();
+      const result = await window.zolk.run({ virtual: true });
+      return { ms: performance.now() - t, retraces: result.retraces };
+    });
+    speeds.push({ ...r, multiple: r.retraces * kRetraceMs / r.ms });
+  }
+  console.log(`virtual run of the demo: ${speeds[0].retraces} retraces (${(speeds[0].retraces * kRetraceMs / 1000).toFixed(1)} s) ` +
+              `in ${median(speeds.map((s) => s.ms)).toFixed(0)} ms: ${median(speeds.map((s) => s.multiple)).toFixed(0)} x real time (median of 5)`);
+  await headless.context.close();
 
-// Sound over messages for a minute, served without isolation headers: the times the output
-// ran dry while playing.
-{
-  const plain = spawn(process.execPath, [path.join(repo, 'src/host/web/serve.mjs'), '--plain', site, '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  const plainBase = await new Promise((resolve) => plain.stdout.on('data', (d) => {
-    const m = /http:\/\/[\d.:]+\//.exec(String(d));
-    if (m) resolve(m[0]);
-  }));
-  const b = await launch(true);
-  await b.page.goto(plainBase);
-  await b.page.waitForFunction(() => document.getElementById('status').textContent === 'Ready.');
-  await b.page.click('#start');
-  await b.page.waitForTimeout(60000);
-  const [transport, frames, underruns] = await b.page.evaluate(() => [window.zolk.transport, window.zolk.audioFrames, window.zolk.audioUnderruns]);
-  console.log(`sound for 60 s over ${transport}: ${frames} frames played, ${underruns} underruns`);
-  await b.context.close();
-  plain.kill();
+  // Sound over messages for a minute, served without isolation headers: the times the output
+  // ran dry while playing.
+  {
+    const plain = spawn(process.execPath, [path.join(repo, 'src/host/web/serve.mjs'), '--plain', site, '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+    const plainBase = await new Promise((resolve) => plain.stdout.on('data', (d) => {
+      const m = /http:\/\/[\d.:]+\//.exec(String(d));
+      if (m) resolve(m[0]);
+    }));
+    const b = await launch(true);
+    await b.page.goto(plainBase);
+    await b.page.waitForFunction(() => document.getElementById('status').textContent === 'Ready.');
+    await b.page.click('#start');
+    await b.page.waitForTimeout(60000);
+    const [transport, frames, underruns] = await b.page.evaluate(() => [window.zolk.transport, window.zolk.audioFrames, window.zolk.audioUnderruns]);
+    console.log(`sound for 60 s over ${transport}: ${frames} frames played, ${underruns} underruns`);
+    await b.context.close();
+    plain.kill();
+  }
 }
 
 await (await cpuPairs('headless', true)).context.close();
