@@ -4,6 +4,7 @@
 'use strict';
 var ZolkAudio = (() => {
   const S = ZolkShared;
+  const OUTPUT_BLOCK_SECONDS = 0.05;
   const ring = self.crossOriginIsolated ? new SharedArrayBuffer(S.AUDIO_HEADER * 4 + S.AUDIO_FRAMES * 8) : null;
   const head = ring && new Int32Array(ring, 0, S.AUDIO_HEADER);
   let context = null, node = null, played = 0, underruns = 0;
@@ -25,9 +26,10 @@ var ZolkAudio = (() => {
     // Call inside a gesture's handler; once.
     start() {
       if (context) return;
-      // 'playback': the output takes larger blocks at a time, and wakes less often, for some
-      // tens of milliseconds more latency, which the sequence's sound does not feel.
-      context = new AudioContext({ sampleRate: 44100, latencyHint: 'playback' });
+      // The output takes blocks of about 50 ms (chromium's 'playback' takes 23 ms, the default
+      // 10 ms): each block wakes three threads of chromium's sound path, whose cost is by the
+      // wake-up more than by the frame. The worklet's cushion (100 ms) stays above one block.
+      context = new AudioContext({ sampleRate: 44100, latencyHint: OUTPUT_BLOCK_SECONDS });
       context.resume();
       context.audioWorklet.addModule(self.zolkWorkletUrl || 'audio-worklet.js').then(() => {
         node = new AudioWorkletNode(context, 'zolk-output', {
