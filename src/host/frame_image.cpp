@@ -89,8 +89,9 @@ void render_frame(const pc::Frame& frame, Image& image) {
 }
 
 bool same_picture(const pc::Frame& a, const pc::Frame& b) {
-  if (a.text != b.text || a.mode != b.mode || a.dac != b.dac) return false;
-  if (!a.text) return a.pixels == b.pixels;
+  if (a.text != b.text || a.mode != b.mode) return false;
+  if (!a.text) return pc::same_pixels_and_dac(a, b);
+  if (a.dac != b.dac) return false;
   int columns = 0, rows = 0;
   text_size(a, columns, rows);
   return a.columns == b.columns && a.rows == b.rows &&

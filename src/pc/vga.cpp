@@ -1,5 +1,7 @@
 #include "pc/vga.h"
 
+#include <cstring>
+
 #include "pc/bios_data_area.h"
 #include "pc/machine.h"
 
@@ -58,6 +60,26 @@ uint64_t frame_hash(const Frame& frame) {
   for (uint8_t b : frame.pixels) mix(b);
   for (uint8_t b : frame.dac) mix(b);
   return h;
+}
+
+namespace {
+
+template <size_t N>
+bool same_bytes(const std::array<uint8_t, N>& a, const std::array<uint8_t, N>& b) {
+  static_assert(N % 8 == 0);
+  for (size_t i = 0; i < N; i += 8) {
+    uint64_t x = 0, y = 0;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool same_pixels_and_dac(const Frame& a, const Frame& b) {
+  return same_bytes(a.dac, b.dac) && same_bytes(a.pixels, b.pixels);
 }
 
 uint64_t Vga::retrace_start_tick(uint64_t k) {

@@ -41,6 +41,9 @@ struct Frame {
 // Identity of a graphics frame for regression tests: FNV-1a 64 of the 64000 index bytes
 // followed by the 768 DAC bytes.
 uint64_t frame_hash(const Frame& frame);
+// Whether the two frames have the same index bytes and DAC (what frame_hash covers), compared
+// eight bytes at a time: WebAssembly's memcmp goes byte by byte, slower there than hashing.
+bool same_pixels_and_dac(const Frame& a, const Frame& b);
 
 class Vga final : public Device {
  public:

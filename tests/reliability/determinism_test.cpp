@@ -12,6 +12,7 @@
 #include "host/headless/headless_run.h"
 #include "host/key_script.h"
 #include "media/test_media.h"
+#include "pc/vga.h"
 #include "support/fixture.h"
 
 namespace {
@@ -101,6 +102,28 @@ TEST(Determinism, PackedAndLooseMediaGiveTheSameFrames) {
     if (first.empty()) first = r.result.frame_hashes;
     else EXPECT_TRUE(r.result.frame_hashes == first) << f.name;
   }
+}
+
+// The recorded hash of each retrace is that frame's own, whether its picture changed or not
+// (the run hashes again only a frame that differs from the last one hashed).
+TEST(Determinism, EachRecordedHashIsItsFramesOwn) {
+  testing_support::TempDir dir;
+  media::write_test_media(dir.path(), media::TestMediaSpec{});
+  host::HeadlessOptions o;
+  o.machine.game_dir = dir.path();
+  o.max_retraces = 3000;
+  o.record_frame_hashes = true;
+  std::vector<uint64_t> own;
+  o.frame_sink_every = 1;
+  o.frame_sink = [&own](const pc::Frame& frame) { own.push_back(pc::frame_hash(frame)); };
+  const host::HeadlessResult r = host::run_headless(o);
+  ASSERT_EQ(r.frame_hashes.size(), own.size());
+  size_t changes = 0;
+  for (size_t i = 0; i < own.size(); ++i) {
+    ASSERT_EQ(r.frame_hashes[i], own[i]) << "retrace " << i + 1;
+    changes += i > 0 && own[i] != own[i - 1];
+  }
+  EXPECT_GT(changes, 100u);  // the intro moves: both paths were taken
 }
 
 }  // namespace

@@ -39,6 +39,11 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
 
   Replay replay(m, options.script, options.from_retrace, {}, options.unscripted_enter_after_retraces);
   pc::Frame frame;  // filled again at each retrace that needs it
+  // The last frame hashed: a frame with the same pixels and palette has the same hash, and
+  // comparing them costs a fraction of hashing them (most retraces change nothing).
+  pc::Frame hashed;
+  uint64_t hashed_value = 0;
+  bool hashed_any = false;
   m.vga().add_retrace_listener([&](const pc::Vga& vga) {
     uint64_t n = vga.retrace_count();
     if (options.until_retrace && n >= options.until_retrace) throw pc::MachineStop{"until"};
@@ -47,7 +52,15 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
     if (replay.at_or_past(n) && (options.record_frame_hashes || !options.shots.empty() || sink_wants)) {
       vga.snapshot_into(frame);
       if (sink_wants) options.frame_sink(frame);
-      if (options.record_frame_hashes) result.frame_hashes.push_back(pc::frame_hash(frame));
+      if (options.record_frame_hashes) {
+        if (!hashed_any || !pc::same_pixels_and_dac(frame, hashed)) {
+          hashed_value = pc::frame_hash(frame);
+          hashed.pixels = frame.pixels;
+          hashed.dac = frame.dac;
+          hashed_any = true;
+        }
+        result.frame_hashes.push_back(hashed_value);
+      }
       for (const auto& [at, receive] : options.shots)
         if (at == n) receive(frame);
     }

@@ -107,11 +107,16 @@ TEST(FrameImage, SamePictureSeesEveryVisibleChangeAndNothingElse) {
   b.retrace = 12345;  // time alone changes nothing in graphics
   b.cells[10] = 'x';  // nor does text memory
   EXPECT_TRUE(same_picture(a, b));
-  b.pixels[63999] = 1;
-  EXPECT_FALSE(same_picture(a, b));
-  b = a;
-  b.dac[767] = 1;
-  EXPECT_FALSE(same_picture(a, b));
+  for (size_t at : {size_t{0}, size_t{7}, size_t{8}, size_t{63999}}) {
+    b = a;
+    b.pixels[at] ^= 1;
+    EXPECT_FALSE(same_picture(a, b)) << "pixel byte " << at;
+  }
+  for (size_t at : {size_t{0}, size_t{767}}) {
+    b = a;
+    b.dac[at] ^= 1;
+    EXPECT_FALSE(same_picture(a, b)) << "DAC byte " << at;
+  }
 
   pc::Frame t = text_frame(), u = t;
   u.retrace = 3;  // same blink phases
