@@ -6,7 +6,8 @@
   const S = ZolkShared;
   const $ = (id) => document.getElementById(id);
   const canvas = $('canvas'), screen = $('screen'), status = $('status');
-  const context2d = canvas.getContext('2d');
+  // Opaque: the compositor draws nothing of the page under the picture.
+  const context2d = canvas.getContext('2d', { alpha: false });
 
   const transportLabel = $('transport');
   transportLabel.textContent = ZolkTransport.name;
