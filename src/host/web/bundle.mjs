@@ -1,6 +1,6 @@
 // Writes the page as one file that plays from disk (file://) or from any host as it is: the
-// page's markup, with its scripts, style, worklet, workers, the wasm and the demo media packed
-// into one gzip stream inside it. The workers and the worklet start from blob: URLs.
+// page's markup, with its scripts, style, workers, the wasm and the demo media packed into one
+// gzip stream inside it. The workers start from blob: URLs.
 //   node bundle.mjs SITE_DIR OUT.html
 //
 // The packed bytes go into the page as characters of windows-1252 (one byte each), escaped
@@ -29,7 +29,6 @@ const workerSource = (name) => {
 const parts = {
   'style.css': read('style.css'),
   'worker.js': Buffer.from(workerSource('worker.js')),
-  'audio-worklet.js': read('audio-worklet.js'),
   'zolk.wasm': read('zolk.wasm'),
 };
 if (fs.existsSync(path.join(site, 'inspect-worker.js'))) parts['inspect-worker.js'] = Buffer.from(workerSource('inspect-worker.js'));
@@ -77,9 +76,6 @@ const loader = `'use strict';
     style.textContent = new TextDecoder().decode(part('style.css'));
     document.head.appendChild(style);
     self.zolkWorkerUrl = url('worker.js');
-    // A worklet's module must be of the page's origin, which a blob: URL of a page opened from
-    // disk is not: the worklet comes as a data: URL.
-    self.zolkWorkletUrl = 'data:text/javascript;base64,' + btoa(String.fromCharCode(...part('audio-worklet.js')));
     if (index['inspect-worker.js']) self.zolkInspectWorkerUrl = url('inspect-worker.js');
     self.zolkWasmBytes = part('zolk.wasm');
     self.zolkDemoFiles = Object.fromEntries(Object.keys(index).filter((k) => k.startsWith('demo/'))

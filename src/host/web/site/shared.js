@@ -1,5 +1,5 @@
-// Layouts shared by the page, the run's worker (worker.js) and the audio worklet: the arrays
-// of the shared-memory transport, the input events and the sound's chunks of both.
+// Layouts shared by the page and the run's worker (worker.js): the arrays of the shared-memory
+// transport, the input events and the sound's chunks of both.
 'use strict';
 var ZolkShared = {
   // The control array (Int32Array over a SharedArrayBuffer).
@@ -17,13 +17,11 @@ var ZolkShared = {
   MOUSE_SCALE: 1 << 20,
   // The audio ring: a header of int32 and interleaved stereo float samples.
   AUDIO_WRITE: 0,     // frames written so far
-  AUDIO_READ: 1,      // frames taken so far (played or dropped)
-  AUDIO_PLAYED: 2,    // frames the output has played
-  AUDIO_UNDERRUNS: 3, // times the output ran dry while playing
-  AUDIO_HEADER: 4,
+  AUDIO_READ: 1,      // frames taken so far by the page
+  AUDIO_HEADER: 2,
   AUDIO_FRAMES: 32768,
   // Over messages the worker sends the sound in chunks of at least this many frames (46 ms), and
-  // the worklet says how far it played every AUDIO_REPORT frames.
+  // the page says how far it took every AUDIO_REPORT frames.
   AUDIO_CHUNK: 2048,
   AUDIO_REPORT: 4096,
 };

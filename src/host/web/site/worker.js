@@ -73,7 +73,7 @@ function messageTransport(start) {
   const clock = runClock();
   const input = [];
   let drawn = true, wake = null, retraces = 0, retracesSentAt = 0;
-  // Sound: gathered into chunks, sent to the worklet's port while it keeps up.
+  // Sound: gathered into chunks, sent to the page's port while the output keeps up.
   let audioPort = null, chunk = null, chunkFrames = 0, sentFrames = 0, playedFrames = 0;
   function attachAudio(port) {
     audioPort = port;
