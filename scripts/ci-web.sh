@@ -7,7 +7,7 @@ export DEBIAN_FRONTEND=noninteractive
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 # node and npm may come from elsewhere than Debian (whose npm then conflicts): only when missing.
-packages=(emscripten chromium dpkg-dev)
+packages=(emscripten chromium dpkg-dev zopfli node-terser)
 command -v node > /dev/null || packages+=(nodejs)
 command -v npm > /dev/null || packages+=(npm)
 $sudo apt-get install -y --no-install-recommends "${packages[@]}"

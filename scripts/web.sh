@@ -6,9 +6,10 @@
 #                             a plain static host does (the page then runs over messages)
 #   scripts/web.sh --build    build only
 #   scripts/web.sh --help
-# Installs what is missing first: Debian's emscripten and nodejs, the native build's packages
-# (the demo media are made by the native zolktool), and the adplug source package, fetched with
-# apt-get source into build-web/adplug/ through an apt setup of its own there.
+# Installs what is missing first: Debian's emscripten, zopfli and node-terser (they pack the one
+# file) and nodejs, the native build's packages (the demo media are made by the native
+# zolktool), and the adplug source package, fetched with apt-get source into build-web/adplug/
+# through an apt setup of its own there.
 # ZOLKTOOL=PATH uses an already built zolktool for the demo media instead of building one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +19,7 @@ port=${ZOLK_WEB_PORT:-8080}
 
 case "${1:-}" in
   --help|-h)
-    sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
     exit 0 ;;
   --build|--plain|"") ;;
   *) echo "web.sh: unknown option '$1' (web.sh --help)" >&2; exit 64 ;;
@@ -27,7 +28,7 @@ esac
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 missing=()
-for p in emscripten dpkg-dev; do
+for p in emscripten dpkg-dev zopfli node-terser; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 command -v node > /dev/null || missing+=(nodejs)

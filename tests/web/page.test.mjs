@@ -349,6 +349,8 @@ describe('our server, the rest', () => {
 
   test('zolk.html opened from disk plays the demo and gives zolktool run\'s hashes', async () => {
     const single = path.join(site, '..', 'zolk.html');
+    // Small enough to mail or to put anywhere: at most 400 KiB.
+    assert.ok(fs.statSync(single).size <= 400 * 1024, `zolk.html has ${fs.statSync(single).size} bytes`);
     await page.goto('file://' + single);
     await page.waitForFunction(() => document.getElementById('status').textContent === 'Ready.');
     assert.equal(await page.evaluate(() => window.zolk.transport), 'messages');
@@ -473,5 +475,56 @@ onEachServer(() => {
     await page.click('#start');
     await at(there.retrace);
     assert.equal(await hash(), there.hash);
+  });
+});
+
+// Over messages the worker sleeps by unwinding its stack (Asyncify) through only the functions
+// zolk.wasm is built to unwind (src/host/web/CMakeLists.txt). Its checked build traps when a
+// sleep would unwind through any other: real-time runs with keys, a click, a pause, a seek back
+// and the wait on the program's message play through it without a trap.
+describe('the checked Asyncify build over messages', () => {
+  let running;
+  before(async () => {
+    const built = process.env.ZOLK_WEB_ASYNCIFY_CHECK || path.join(repo, 'build-web/wasm/asyncify-check');
+    const checked = path.join(work, 'checked-site');
+    fs.cpSync(site, checked, { recursive: true });
+    for (const f of ['zolk.js', 'zolk.wasm']) fs.copyFileSync(path.join(built, f), path.join(checked, f));
+    running = serve('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory', checked, '0'], 'ignore');
+    base = await running.address;
+  });
+  after(() => running.server.kill());
+
+  test('every sleep unwinds through instrumented code only', async () => {
+    await openPage();
+    assert.equal(await page.evaluate(() => window.zolk.transport), 'messages');
+    // Until the run reaches `n` retraces, or fails (a trap).
+    const playTo = async (n) => {
+      await page.waitForFunction((n) => window.zolk.retraces >= n || /failed/.test(document.getElementById('status').textContent), n);
+      assert.doesNotMatch(await page.textContent('#status'), /failed/);
+    };
+    await page.click('#start');
+    await playTo(100);
+    await page.keyboard.press('Space');
+    await playTo(400);
+    const box = await page.locator('#canvas').boundingBox();
+    await page.mouse.move(box.x + box.width * 188 / 320, box.y + box.height * 150 / 200);
+    await page.mouse.down();
+    await page.mouse.up();
+    await playTo(500);
+    await page.keyboard.press('Pause');
+    await page.waitForTimeout(300);
+    await page.keyboard.press('x');
+    await page.evaluate(() => window.zolk.seek(200));
+    await page.waitForFunction(() => window.zolk.moment && window.zolk.moment.retrace === 200);
+    await playTo(300);
+    // A set without its first animation: the program's message waits for a key.
+    const dir = path.join(work, 'checked-damaged');
+    execFileSync(zolktool, ['demo', dir], { stdio: 'ignore' });
+    fs.rmSync(path.join(dir, 'zolkdata.PC'));
+    fs.rmSync(path.join(dir, 'introgra/v2intro1.ani'));
+    const ended = runInPage(filesOf(dir), {});
+    await page.waitForFunction(() => /^The program stopped: press a key to end/.test(document.getElementById('status').textContent));
+    await page.keyboard.press('Enter');
+    assert.equal((await ended).exit_code, 3);
   });
 });

@@ -1,12 +1,15 @@
 // Writes the page as one file that plays from disk (file://) or from any host as it is: the
 // page's markup, with its scripts, style, workers, the wasm and the demo media packed into one
-// gzip stream inside it. The workers start from blob: URLs.
+// gzip stream inside it (zopfli's, where it is installed). The workers start from blob: URLs.
 //   node bundle.mjs SITE_DIR OUT.html
 //
 // The packed bytes go into the page as characters of windows-1252 (one byte each), escaped
 // where HTML would change them (NUL, CR, '<') and the escape itself; the loader reads them back
 // through the same table the browser decoded them with.
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
@@ -18,21 +21,35 @@ if (!site || !out) {
 const read = (name) => fs.readFileSync(path.join(site, name));
 const html = read('index.html').toString('utf8');
 
-// The page's scripts in their order, and what each worker imports.
+// The page's scripts in their order; each worker as the scripts it imports, then its own.
+// Every script goes into the pack once (zolk.js serves both workers: packed twice it would cost
+// its whole compressed size again, being longer than deflate's window); the loader joins a
+// worker's scripts into one blob.
 const pageScripts = [...html.matchAll(/<script src="([^"]+)"><\/script>\n?/g)].map((m) => m[1]);
-const workerSource = (name) => {
+const scripts = new Map();
+const workerScripts = (name) => {
   const source = read(name).toString('utf8');
   const imports = /importScripts\(([^)]*)\);\n/.exec(source);
   const names = imports ? [...imports[1].matchAll(/'([^']+)'/g)].map((m) => m[1]) : [];
-  return [...names.map((n) => read(n).toString('utf8')), imports ? source.replace(imports[0], '') : source].join('\n;\n');
+  for (const n of names) if (!scripts.has(n)) scripts.set(n, read(n).toString('utf8'));
+  scripts.set(name, imports ? source.replace(imports[0], '') : source);
+  return [...names, name];
 };
-const parts = {
-  'style.css': read('style.css'),
-  'worker.js': Buffer.from(workerSource('worker.js')),
-  'zolk.wasm': read('zolk.wasm'),
-};
-if (fs.existsSync(path.join(site, 'inspect-worker.js'))) parts['inspect-worker.js'] = Buffer.from(workerSource('inspect-worker.js'));
-for (const name of pageScripts) parts['page/' + name] = read(name);
+const workers = { 'worker.js': workerScripts('worker.js') };
+if (fs.existsSync(path.join(site, 'inspect-worker.js'))) workers['inspect-worker.js'] = workerScripts('inspect-worker.js');
+for (const name of pageScripts) scripts.set(name, read(name).toString('utf8'));
+
+// The scripts minified with terser (Debian's node-terser), where it is installed: names of
+// locals shortened, whitespace and comments gone; the top-level names, which the scripts share,
+// stay.
+let minify = null;
+try {
+  ({ minify } = createRequire(import.meta.url)('terser'));
+} catch {
+  console.error('bundle: terser is not installed (node-terser); the scripts go in as they are');
+}
+const parts = { 'style.css': read('style.css'), 'zolk.wasm': read('zolk.wasm') };
+for (const [name, source] of scripts) parts['script/' + name] = Buffer.from(minify ? (await minify(source)).code : source);
 for (const name of fs.readdirSync(path.join(site, 'demo')).sort()) parts['demo/' + name] = read('demo/' + name);
 
 // The pack: a JSON index (name -> [offset, length]) after its length in 4 bytes, then the parts.
@@ -42,7 +59,21 @@ for (const [name, bytes] of Object.entries(parts)) { index[name] = [offset, byte
 const head = Buffer.from(JSON.stringify(index));
 const length = Buffer.alloc(4);
 length.writeUInt32LE(head.length);
-const packed = zlib.gzipSync(Buffer.concat([length, head, ...Object.values(parts)]), { level: 9 });
+// Packed with zopfli (a gzip stream as the browser's DecompressionStream reads it, smaller than
+// zlib's best), or with zlib where zopfli is missing.
+const raw = Buffer.concat([length, head, ...Object.values(parts)]);
+let packed;
+const rawPath = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'zolk-bundle-')), 'pack');
+try {
+  fs.writeFileSync(rawPath, raw);
+  packed = execFileSync('zopfli', ['--gzip', '-c', rawPath], { maxBuffer: 1 << 30 });
+} catch (e) {
+  if (e.code !== 'ENOENT') throw e;
+  console.error('bundle: zopfli is not installed; packing with zlib (larger)');
+  packed = zlib.gzipSync(raw, { level: 9 });
+} finally {
+  fs.rmSync(path.dirname(rawPath), { recursive: true, force: true });
+}
 
 // Escaped: ESC (0x01) x stands for the byte x - 0x40 of NUL, ESC, CR and '<'.
 const ESC = 0x01, ESCAPED = new Set([0x00, 0x01, 0x0d, 0x3c]);
@@ -71,18 +102,19 @@ const loader = `'use strict';
     const headLength = new DataView(pack.buffer).getUint32(0, true);
     const index = JSON.parse(new TextDecoder().decode(pack.subarray(4, 4 + headLength)));
     const part = (name) => { const [at, size] = index[name]; return pack.subarray(4 + headLength + at, 4 + headLength + at + size); };
-    const url = (name) => URL.createObjectURL(new Blob([part(name)], { type: 'text/javascript' }));
+    const workers = ${JSON.stringify(workers)};
+    const url = (names) => URL.createObjectURL(new Blob(names.flatMap((n) => [part('script/' + n), '\\n;\\n']), { type: 'text/javascript' }));
     const style = document.createElement('style');
     style.textContent = new TextDecoder().decode(part('style.css'));
     document.head.appendChild(style);
-    self.zolkWorkerUrl = url('worker.js');
-    if (index['inspect-worker.js']) self.zolkInspectWorkerUrl = url('inspect-worker.js');
+    self.zolkWorkerUrl = url(workers['worker.js']);
+    if (workers['inspect-worker.js']) self.zolkInspectWorkerUrl = url(workers['inspect-worker.js']);
     self.zolkWasmBytes = part('zolk.wasm');
     self.zolkDemoFiles = Object.fromEntries(Object.keys(index).filter((k) => k.startsWith('demo/'))
       .map((k) => [k.slice(5), part(k).slice()]));
-    for (const name of Object.keys(index).filter((k) => k.startsWith('page/'))) {
+    for (const name of ${JSON.stringify(pageScripts)}) {
       const script = document.createElement('script');
-      script.textContent = new TextDecoder().decode(part(name));
+      script.textContent = new TextDecoder().decode(part('script/' + name));
       document.body.appendChild(script);
     }
   } catch (e) {
