@@ -4,8 +4,9 @@
 // chromium playing, in a <video> element, the MP4 that `zolktool run --video` makes of the same
 // sequence: in pairs in one run (the order turned each pair), headless and headed under Xvfb.
 // CPU is user + system clock ticks of all of chromium's processes (/proc), as a share of one core.
-//   node tests/web/figures.mjs [--pairs N] [--seconds S] [--cpu] [SITE_DIR]   (default 3 pairs of 20 s;
-//                                                         --cpu: only the CPU against the video)
+//   node tests/web/figures.mjs [--pairs N] [--seconds S] [--cpu] [--threads] [SITE_DIR]
+//     default 3 pairs of 20 s; --cpu: only the CPU against the video; --threads: each play's
+//     threads that took at least 0.2 % of a core
 //   ZOLKTOOL  the native zolktool (default build/src/zolktool)
 import { spawn, execFileSync, execSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -23,8 +24,12 @@ const option = (name, fallback) => {
   return Number(value);
 };
 const pairs = option('--pairs', 3), seconds = option('--seconds', 20);
-const cpuOnly = args.includes('--cpu');
-if (cpuOnly) args.splice(args.indexOf('--cpu'), 1);
+const flag = (name) => {
+  const at = args.indexOf(name);
+  if (at >= 0) args.splice(at, 1);
+  return at >= 0;
+};
+const cpuOnly = flag('--cpu'), perThread = flag('--threads');
 const site = args[0] || path.join(repo, 'build-web/site');
 const zolktool = process.env.ZOLKTOOL || path.join(repo, 'build/src/zolktool');
 const kRetraceMs = 14.268;
@@ -60,18 +65,41 @@ video { width: 100%; aspect-ratio: 4 / 3; background: #000; display: block; }</s
 const pageServer = serve(site), videoServer = serve(videoSite);
 const [pageBase, videoBase] = await Promise.all([pageServer.address, videoServer.address]);
 
-function chromiumTicks(profile) {
+// User + system ticks of chromium's processes; with `threads`, also each thread's (by id, with
+// its process type and name: "renderer Compositor").
+const statTicks = (file) => {
+  const stat = fs.readFileSync(file, 'utf8');
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  return Number(fields[11]) + Number(fields[12]);
+};
+function chromiumTicks(profile, threads = null) {
   let ticks = 0;
   for (const pid of fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
     try {
       const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
       if (!cmd.includes(profile)) continue;
-      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      ticks += Number(fields[11]) + Number(fields[12]);
+      ticks += statTicks(`/proc/${pid}/stat`);
+      if (!threads) continue;
+      const type = (/--type=([\w-]+)/.exec(cmd) || [, 'browser'])[1] +
+        ((/--utility-sub-type=[\w.]*\.(\w+)/.exec(cmd) || [, ''])[1].replace(/^./, (c) => ' ' + c));
+      for (const tid of fs.readdirSync(`/proc/${pid}/task`)) {
+        const name = type + ' ' + fs.readFileSync(`/proc/${pid}/task/${tid}/comm`, 'utf8').trim();
+        threads.set(tid, { name, ticks: statTicks(`/proc/${pid}/task/${tid}/stat`) });
+      }
     } catch { /* gone */ }
   }
   return ticks;
+}
+// The threads (by name) that took at least 0.2 % of a core between the two counts; a thread that
+// ended in between is left out.
+function threadShares(before, after, s) {
+  const byName = new Map();
+  for (const [tid, { name, ticks }] of after) {
+    byName.set(name, (byName.get(name) || 0) + ticks - (before.get(tid)?.ticks || 0));
+  }
+  return [...byName].map(([name, t]) => [name, t / hz / s])
+    .filter(([, share]) => share >= 0.002).sort((a, b) => b[1] - a[1])
+    .map(([name, share]) => `${name} ${(share * 100).toFixed(1)}`).join(', ');
 }
 const hz = Number(execSync('getconf CLK_TCK'));
 
@@ -97,9 +125,12 @@ async function playCpu(b, what) {
   }
   await page.click('#start');
   await page.waitForTimeout(500);
-  const t0 = Date.now(), c0 = chromiumTicks(b.profile);
+  const before = perThread ? new Map() : null, after = perThread ? new Map() : null;
+  const t0 = Date.now(), c0 = chromiumTicks(b.profile, before);
   await page.waitForTimeout(seconds * 1000);
-  const share = (chromiumTicks(b.profile) - c0) / hz / ((Date.now() - t0) / 1000);
+  const elapsed = (Date.now() - t0) / 1000;
+  const share = (chromiumTicks(b.profile, after) - c0) / hz / elapsed;
+  if (perThread) console.log(`    ${what}, per thread (% of a core): ${threadShares(before, after, elapsed)}`);
   const check = what === 'page' ? await page.evaluate(() => window.zolk.audioFrames)
     : await page.evaluate(() => document.getElementById('video').currentTime);
   await page.goto('about:blank');

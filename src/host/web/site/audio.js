@@ -12,9 +12,10 @@ var ZolkAudio = (() => {
   // more than by the frame.
   const OUTPUT_BLOCK_SECONDS = 0.05;
   // Sound that starts (at the start, or after it ran dry) waits this long, for what follows to
-  // come in time.
+  // come in time: what is scheduled ahead stays between this and this plus one poll or chunk.
+  // Each buffer costs the page's thread about 0.2 ms, so they are long.
   const CUSHION_SECONDS = 0.1;
-  const POLL_MS = 40;
+  const POLL_MS = 80;
   const MIN_BUFFER_FRAMES = 1024;  // less waits for the next poll
   const ring = self.crossOriginIsolated ? new SharedArrayBuffer(S.AUDIO_HEADER * 4 + S.AUDIO_FRAMES * 8) : null;
   const head = ring && new Int32Array(ring, 0, S.AUDIO_HEADER);

@@ -20,10 +20,10 @@ var ZolkShared = {
   AUDIO_READ: 1,      // frames taken so far by the page
   AUDIO_HEADER: 2,
   AUDIO_FRAMES: 32768,
-  // Over messages the worker sends the sound in chunks of at least this many frames (46 ms), and
+  // Over messages the worker sends the sound in chunks of at least this many frames (93 ms), and
   // the page says how far it took every AUDIO_REPORT frames.
-  AUDIO_CHUNK: 2048,
-  AUDIO_REPORT: 4096,
+  AUDIO_CHUNK: 4096,
+  AUDIO_REPORT: 8192,
 };
 // One input event as the run reads it: kind, a, b and a name of up to 19 ASCII bytes.
 ZolkShared.inputEvent = function (kind, a, b, name) {
