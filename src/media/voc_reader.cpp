@@ -31,7 +31,7 @@ VocSound read_voc_sound(const std::vector<uint8_t>& v) {
     int bits = 8;
     auto put = [&](uint64_t count, auto&& sample) {
       if (!store) return void(total += count);
-      for (uint64_t i = 0; i < count; ++i) out.samples.push_back(sample(i));
+      for (size_t i = 0; i < count; ++i) out.samples.push_back(sample(i));
     };
     for (size_t at = first; at < v.size() && v[at] != 0;) {
       if (at + 4 > v.size()) throw VoiceError("a block header at byte " + std::to_string(at) + " is cut off");
@@ -41,7 +41,7 @@ VocSound read_voc_sound(const std::vector<uint8_t>& v) {
       if (body + len > v.size())
         throw VoiceError("block at byte " + std::to_string(at) + " runs past the end of the file");
       auto put8 = [&](size_t from, size_t to) {
-        put(to - from, [&](uint64_t i) { return static_cast<int16_t>((v[from + i] - 128) * 256); });
+        put(to - from, [&](size_t i) { return static_cast<int16_t>((v[from + i] - 128) * 256); });
       };
       if (type == 1 && len >= 2) {
         if (v[body + 1] != 0)
@@ -53,11 +53,11 @@ VocSound read_voc_sound(const std::vector<uint8_t>& v) {
       } else if (type == 2) {
         if (bits == 16)
           put(len / 2,
-              [&](uint64_t i) { return static_cast<int16_t>(v[body + 2 * i] | v[body + 2 * i + 1] << 8); });
+              [&](size_t i) { return static_cast<int16_t>(v[body + 2 * i] | v[body + 2 * i + 1] << 8); });
         else put8(body, body + len);
       } else if (type == 3 && len >= 3) {
         if (!rate) rate = static_cast<uint32_t>(std::lround(voc_rate_hz(v[body + 2])));
-        put(static_cast<uint64_t>(v[body] | v[body + 1] << 8) + 1, [](uint64_t) { return int16_t{0}; });
+        put(static_cast<uint64_t>(v[body] | v[body + 1] << 8) + 1, [](size_t) { return int16_t{0}; });
       } else if (type == 9 && len >= 12) {
         rate = static_cast<uint32_t>(v[body] | v[body + 1] << 8 | v[body + 2] << 16 |
                                      static_cast<uint32_t>(v[body + 3]) << 24);
@@ -68,7 +68,7 @@ VocSound read_voc_sound(const std::vector<uint8_t>& v) {
           throw VoiceError("block at byte " + std::to_string(at) + " uses codec " + std::to_string(codec));
         const size_t step = static_cast<size_t>(bits / 8) * static_cast<size_t>(channels);
         if (step)
-          put((len - 12) / step, [&](uint64_t i) {
+          put((len - 12) / step, [&](size_t i) {
             const size_t s = body + 12 + i * step;
             return bits == 16 ? static_cast<int16_t>(v[s] | v[s + 1] << 8)
                               : static_cast<int16_t>((v[s] - 128) * 256);
