@@ -188,6 +188,9 @@ onEachServer((s) => {
     const png = fs.readFileSync(await download.path());
     assert.deepEqual([...png.subarray(1, 4)], [...Buffer.from('PNG')]);
     await page.keyboard.press('Pause');
+    // Over messages the page learns the count at most four times a second and when the run
+    // sleeps paused: read it once that has come.
+    await page.waitForTimeout(300);
     const held = await page.evaluate(() => window.zolk.retraces);
     await page.waitForTimeout(400);
     assert.ok(await page.evaluate(() => window.zolk.retraces) - held <= 1, 'the run went on while paused');
