@@ -65,6 +65,13 @@ emcmake cmake -S . -B "$out/wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZOLK_WER
 cmake --build "$out/wasm" -j"${ZOLK_JOBS:-$(nproc)}"
 
 site=$out/site
+# A page file removed from the source goes from the site too (the build only copies).
+for f in "$site"/*; do
+  name=${f##*/}
+  [ -f "$f" ] || continue
+  case $name in zolk.js | zolk.wasm | offline-files.json) continue ;; esac
+  [ -e "src/host/web/site/$name" ] || rm -f "$f"
+done
 rm -rf "$site/demo" "$site/demo.tmp"
 "$tool" demo "$site/demo.tmp" > /dev/null
 mkdir -p "$site/demo"
