@@ -257,19 +257,32 @@
 
   const LABELS = 72;  // the lane names' column
   const laneColour = (lane) => `hsl(${(lane * 137) % 360}, 75%, 62%)`;
-  // The piano roll: a lane per voice that sounds, time across, each lane's keys from its lowest
-  // (bottom) to its highest.
-  function drawRoll(info) {
-    const roll = $('inspect-roll');
-    const lanes = [...new Set(info.notes.map((n) => n[0]))].sort((a, b) => a - b);
-    const band = 30;
-    roll.height = Math.max(1, lanes.length) * band;
+  // The sound view is drawn once on a canvas of its own (`roll.still`), which the playhead's
+  // frames copy from: a dark one of the view's width and `height`.
+  function stillCanvas(roll, height) {
+    roll.height = height;
     const still = document.createElement('canvas');
     still.width = roll.width;
     still.height = roll.height;
     const g = still.getContext('2d');
     g.fillStyle = '#111';
     g.fillRect(0, 0, still.width, still.height);
+    return still;
+  }
+  function showStill(roll, still, notes, lanes) {
+    roll.dataset.notes = notes;
+    roll.dataset.lanes = lanes;
+    roll.still = still;
+    roll.getContext('2d').drawImage(still, 0, 0);
+  }
+  // The piano roll: a lane per voice that sounds, time across, each lane's keys from its lowest
+  // (bottom) to its highest.
+  function drawRoll(info) {
+    const roll = $('inspect-roll');
+    const lanes = [...new Set(info.notes.map((n) => n[0]))].sort((a, b) => a - b);
+    const band = 30;
+    const still = stillCanvas(roll, Math.max(1, lanes.length) * band);
+    const g = still.getContext('2d');
     const seconds = info.frames / info.rate;
     const across = (s) => LABELS + (still.width - LABELS) * s / seconds;
     g.font = '12px sans-serif';
@@ -287,21 +300,13 @@
         g.fillRect(across(start), top + 2 + (high - key) * step, Math.max(1, across(end) - across(start)), Math.max(2, step));
       }
     });
-    roll.dataset.notes = String(info.notes.length);
-    roll.dataset.lanes = lanes.map((l) => info.lanes[l]).join(', ');
-    roll.still = still;
-    roll.getContext('2d').drawImage(still, 0, 0);
+    showStill(roll, still, String(info.notes.length), lanes.map((l) => info.lanes[l]).join(', '));
   }
   // The waveform: each column the lowest and highest sample it covers.
   function drawWave(info) {
     const roll = $('inspect-roll');
-    roll.height = 160;
-    const still = document.createElement('canvas');
-    still.width = roll.width;
-    still.height = roll.height;
+    const still = stillCanvas(roll, 160);
     const g = still.getContext('2d');
-    g.fillStyle = '#111';
-    g.fillRect(0, 0, still.width, still.height);
     g.fillStyle = laneColour(1);
     const columns = still.width - LABELS, mid = still.height / 2;
     for (let x = 0; x < columns; ++x) {
@@ -314,10 +319,7 @@
       g.fillRect(LABELS + x, mid - high * mid / 32768, 1, Math.max(1, (high - low) * mid / 32768));
     }
     g.fillText(`${info.rate} Hz`, 4, mid + 4);
-    roll.dataset.notes = '';
-    roll.dataset.lanes = '';
-    roll.still = still;
-    roll.getContext('2d').drawImage(still, 0, 0);
+    showStill(roll, still, '', '');
   }
 
   // Opens the song or speech `file` and plays it from its start (called inside a click).
