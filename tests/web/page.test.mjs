@@ -112,10 +112,14 @@ function runInPage(files, options) {
   }, [files, options]);
 }
 
-// Run in the page: how many of the canvas's pixels are not (nearly) black.
+// Run in the page: how many of the picture's pixels are not (nearly) black. (Read through a
+// canvas of its own: the run's worker may hold the picture's.)
 function litPixels() {
-  const c = document.getElementById('canvas');
-  const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  const c = document.getElementById('canvas'), copy = document.createElement('canvas');
+  copy.width = c.width;
+  copy.height = c.height;
+  copy.getContext('2d').drawImage(c, 0, 0);
+  const d = copy.getContext('2d').getImageData(0, 0, c.width, c.height).data;
   let n = 0;
   for (let i = 0; i < d.length; i += 4) n += d[i] + d[i + 1] + d[i + 2] > 60;
   return n;
@@ -295,6 +299,22 @@ describe('our server, the rest', () => {
   });
   after(() => running.server.kill());
 
+  test('where the run cannot be handed a canvas, the page draws its pictures', async () => {
+    const browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args: CHROMIUM_ARGS });
+    try {
+      const old = await (await browser.newContext()).newPage();
+      await old.addInitScript(() => { delete HTMLCanvasElement.prototype.transferControlToOffscreen; });
+      await old.goto(base);
+      await old.waitForFunction(() => document.getElementById('status').textContent === 'Ready.');
+      await old.click('#start');
+      await old.waitForFunction(`(${litPixels})() > 1000`, null, { timeout: 2000, polling: 20 });
+      assert.equal(await old.evaluate(() => document.getElementById('canvas').getContext('2d') !== null), true,
+                   'the page\'s own canvas');
+    } finally {
+      await browser.close();
+    }
+  });
+
   test('a damaged set through the folder control ends with its message and exit code 3', async () => {
     await openPage();
     const dir = path.join(work, 'damaged');
@@ -310,6 +330,8 @@ describe('our server, the rest', () => {
     assert.match(await page.textContent('#status'), /^The program ended with exit code 3\. The file introgra\/v2intro1\.ani is missing: /);
     assert.ok(await page.isVisible('#again'), 'Play again is offered');
     assert.match(await page.textContent('#text-screen'), /introgra\/v2intro1\.ani: Datei nicht gefunden/);
+    // The screen it ended on stays, on the page's canvas once the run's worker is gone.
+    await page.waitForFunction(`(${litPixels})() > 500`, null, { timeout: 2000, polling: 50 });
     await page.screenshot({ path: path.join(work, 'damaged.png') });
   });
 
@@ -437,8 +459,8 @@ onEachServer(() => {
     } catch (e) {
       if (e.status !== 124) throw e;  // --max-retraces ended it
     }
-    const differing = await page.evaluate(async (png) => {
-      await new Promise((resolve) => requestAnimationFrame(resolve));  // after the picture's own frame callback
+    // The picture reaches the canvas from the run's worker on its own way: the check waits for it.
+    await page.evaluate(async (png) => {
       const image = new Image();
       image.src = 'data:image/png;base64,' + png;
       await image.decode();
@@ -446,14 +468,22 @@ onEachServer(() => {
       c.width = image.width;
       c.height = image.height;
       c.getContext('2d').drawImage(image, 0, 0);
-      const want = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-      const shown = document.getElementById('canvas');
-      if (shown.width !== c.width || shown.height !== c.height) return 'size ' + shown.width + ' x ' + shown.height;
-      const have = shown.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-      let count = 0;
-      for (let i = 0; i < want.length; ++i) count += want[i] !== have[i];
-      return count;
+      window.wantedPixels = c.getContext('2d').getImageData(0, 0, c.width, c.height);
     }, fs.readFileSync(shot).toString('base64'));
+    const differingBytes = () => {
+      const want = window.wantedPixels, shown = document.getElementById('canvas');
+      if (shown.width !== want.width || shown.height !== want.height) return 'size ' + shown.width + ' x ' + shown.height;
+      const copy = document.createElement('canvas');
+      copy.width = want.width;
+      copy.height = want.height;
+      copy.getContext('2d').drawImage(shown, 0, 0);
+      const have = copy.getContext('2d').getImageData(0, 0, want.width, want.height).data;
+      let count = 0;
+      for (let i = 0; i < want.data.length; ++i) count += want.data[i] !== have[i];
+      return count;
+    };
+    const differing = await page.waitForFunction(`(${differingBytes})() === 0`, null, { timeout: 2000, polling: 50 })
+      .then(() => 0, () => page.evaluate(`(${differingBytes})()`));
     assert.equal(differing, 0, 'bytes of the canvas that differ from the screenshot');
     await page.keyboard.press('Shift+Period');
     const next = scenes.find((s) => s.retrace > n).retrace;

@@ -10,14 +10,16 @@ namespace host::web {
 
 // A picture for the canvas: width x height pixels, bytes R, G, B, A.
 void page_frame(const uint32_t* rgba, int width, int height);
-// False while the page has not drawn the last picture yet (it draws at the display's rate).
+// False while the page has not drawn the last picture yet (where it draws them, at the display's
+// rate).
 bool page_wants_picture();
-// Sound for the audio worklet: interleaved stereo 16-bit.
+// Sound for the page's output: interleaved stereo 16-bit.
 void page_audio(const int16_t* interleaved, size_t frames);
 // The run's time on the worker's clock: milliseconds since the run began, pauses left out.
 double page_now();
 // Sleeps until the run's time reaches `ms`, or less when input comes or the page pauses or
-// resumes. Over messages the worker's stack is unwound meanwhile, so its messages get through.
+// resumes. The worker's stack is unwound meanwhile over messages, so its messages get through,
+// and after a picture was drawn, so that it reaches the screen.
 void page_sleep_until(double ms);
 
 // One event from the page's input: a key (a named key in `name` as key scripts name them, or

@@ -5,9 +5,19 @@
 (() => {
   const S = ZolkShared;
   const $ = (id) => document.getElementById(id);
-  const canvas = $('canvas'), screen = $('screen'), status = $('status');
-  // Opaque: the compositor draws nothing of the page under the picture.
-  const context2d = canvas.getContext('2d', { alpha: false });
+  const screen = $('screen'), status = $('status');
+  // The picture. Each run gets a fresh canvas and, where it can, draws on it itself (a canvas
+  // is handed over once): the page's thread then does nothing for its pictures. At the run's end
+  // the page takes its last picture on a canvas of its own again.
+  let canvas = $('canvas'), context2d = null, handedOver = false;
+  const canHandOver = 'transferControlToOffscreen' in HTMLCanvasElement.prototype;
+  function freshCanvas() {
+    const fresh = canvas.cloneNode(false);
+    canvas.replaceWith(fresh);
+    canvas = fresh;
+    context2d = null;
+    handedOver = false;
+  }
 
   const transportLabel = $('transport');
   transportLabel.textContent = ZolkTransport.name;
@@ -75,6 +85,13 @@
   function startRun(options) {
     stopRun('a new run started');
     const worker = new Worker(self.zolkWorkerUrl || 'worker.js');
+    picture = null;
+    let offscreen = null;
+    if (canHandOver) {
+      freshCanvas();
+      offscreen = canvas.transferControlToOffscreen();
+      handedOver = true;
+    }
     const r = { worker, virtual: !!options.virtual, transport: ZolkTransport.open(worker, audio), done: false };
     run = r;
     listenForPads(r.virtual);
@@ -90,6 +107,7 @@
         return;
       }
       if (data.type === 'frame') showPicture(data);
+      else if (data.type === 'first-picture') firstPicture(r);
       else if (data.type === 'log') console.log('zolk:', data.text);
       else if (data.type === 'result') finish(r, data);
       else if (data.type === 'waiting') {
@@ -112,11 +130,11 @@
     wasm.then((module) => {
       if (r.done) return;
       try {
-        worker.postMessage({ ...r.transport.start, type: 'start', module, files: options.files,
+        worker.postMessage({ ...r.transport.start, type: 'start', canvas: offscreen, module, files: options.files,
                              options: { virtual: r.virtual, until: options.until || 0, keys: options.keys || '',
                                         arg: options.arg || '', rate: audio.rate, start: options.start || '',
                                         paused: run === r && paused } },
-                             r.transport.transfer);
+                             offscreen ? [...r.transport.transfer, offscreen] : r.transport.transfer);
       } catch (e) {
         fail(r, new Error('cannot hand the files to the run: ' + e.message));
       }
@@ -156,8 +174,8 @@
     if (run && !run.done) fail(run, new Error(why));
   }
 
-  // Pictures are drawn at the display's next frame after they arrive; no frame callback runs
-  // while none is waiting.
+  // Pictures the worker sends (where it could not draw itself, and the run's last) are drawn at
+  // the display's next frame after they arrive; no frame callback runs while none is waiting.
   let frameRequested = false;
   function showPicture(data) {
     if (picture) draw();  // a band of rows: each one is drawn
@@ -170,18 +188,23 @@
   function draw() {
     frameRequested = false;
     if (!picture) return;
+    if (handedOver) freshCanvas();
     if (canvas.width !== picture.width || canvas.height !== picture.height) {
       canvas.width = picture.width;
       canvas.height = picture.height;
     }
+    // Opaque: the compositor draws nothing of the page under the picture.
+    context2d = context2d || canvas.getContext('2d', { alpha: false });
     const rows = picture.data.byteLength / 4 / picture.width;
     context2d.putImageData(new ImageData(new Uint8ClampedArray(picture.data), picture.width, rows), 0, picture.top);
     picture = null;
     if (run && !run.done) run.transport.drawn();
-    if (run && !run.drawn) {
-      run.drawn = true;
-      performance.mark('zolk-first-picture');  // for measuring: the run's first picture is up
-    }
+    if (run) firstPicture(run);
+  }
+  function firstPicture(r) {
+    if (r.drawn) return;
+    r.drawn = true;
+    performance.mark('zolk-first-picture');  // for measuring: the run's first picture is up
   }
 
   function setPaused(on) {
@@ -297,8 +320,10 @@
   // which the title screen ignores). The run paces button changes by its frames, so a press and
   // release within one frame still reach the program as a click.
   const POINTER_BUTTONS = (e) => e.buttons & 7;
-  canvas.addEventListener('pointermove', (e) => { if (e.pointerType === 'mouse') mouseAt(e); });
-  canvas.addEventListener('pointerdown', (e) => {
+  // Listened for on the screen, as each run has a canvas of its own.
+  const onCanvas = (listener) => (e) => { if (e.target === canvas) listener(e); };
+  screen.addEventListener('pointermove', onCanvas((e) => { if (e.pointerType === 'mouse') mouseAt(e); }));
+  screen.addEventListener('pointerdown', onCanvas((e) => {
     mouseAt(e);
     if (e.pointerType === 'mouse') {
       send(S.BUTTONS, POINTER_BUTTONS(e), 0, '');
@@ -308,10 +333,10 @@
     showTouchKeys();
     send(S.KEY, 0, 0, 'Space');
     send(S.BUTTONS, 1, 0, '');
-  });
-  canvas.addEventListener('pointerup', (e) => send(S.BUTTONS, e.pointerType === 'mouse' ? POINTER_BUTTONS(e) : 0, 0, ''));
-  canvas.addEventListener('pointercancel', () => send(S.BUTTONS, 0, 0, ''));
-  canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+  }));
+  screen.addEventListener('pointerup', onCanvas((e) => send(S.BUTTONS, e.pointerType === 'mouse' ? POINTER_BUTTONS(e) : 0, 0, '')));
+  screen.addEventListener('pointercancel', onCanvas(() => send(S.BUTTONS, 0, 0, '')));
+  screen.addEventListener('contextmenu', onCanvas((e) => e.preventDefault()));
 
   // On a touch device, a row of the keys the sequence asks for, beside the picture.
   const touchKeys = $('touch-keys');

@@ -1,7 +1,8 @@
 // The page's side of a run's transport, chosen at start: with cross-origin isolation shared
 // memory (a control array and an input ring the worker reads, Atomics to wake it), without it
 // messages (input, pause and "drawn" posted to the worker, which sends back its retraces).
-// Pictures come as transferable buffers either way.
+// The worker draws the pictures on the canvas the page hands it, or, where the page cannot, sends
+// them as transferable buffers ("drawn" then says the page drew the last one).
 'use strict';
 var ZolkTransport = (() => {
   const S = ZolkShared;

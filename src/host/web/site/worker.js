@@ -1,7 +1,9 @@
 // One run of the program: loads zolk.js with the module the page compiled, writes the files
 // under /game, runs, and answers the run's calls (page_bridge.cpp) over the transport the page
-// chose: shared memory (the page's arrays, Atomics.wait) or messages (the run's stack unwound
-// while it sleeps, so the page's messages get through).
+// chose: shared memory (the page's arrays, Atomics.wait) or messages. The run's stack is
+// unwound while it sleeps over messages, so that the page's messages get through, and after it
+// drew a picture on the canvas the page handed over, which reaches the screen once the worker's
+// task ends.
 'use strict';
 importScripts('shared.js', 'game-files.js', 'zolk.js');
 const S = ZolkShared;
@@ -34,14 +36,24 @@ function sharedTransport(start) {
       clock.setPaused(Atomics.load(ctl, S.CTL_PAUSED) === 1);
       return clock.now();
     },
+    // Sleeps in Atomics.wait, except after a picture was drawn on the canvas: that reaches the
+    // screen only once the worker's task ends, so then the sleep unwinds (Atomics.waitAsync).
     sleep(until) {
       const gen = Atomics.load(ctl, S.CTL_GEN);
       if (inputWaiting()) return true;
       const ms = clock.paused ? 1000 : until - this.now();
-      if (ms > 0) Atomics.wait(ctl, S.CTL_GEN, gen, ms);
+      if (ms <= 0) return true;
+      if (pictures.drawnInTask) return false;
+      Atomics.wait(ctl, S.CTL_GEN, gen, ms);
       return true;
     },
-    sleepAsync() {},
+    sleepAsync(until) {
+      const wait = Atomics.waitAsync(ctl, S.CTL_GEN, Atomics.load(ctl, S.CTL_GEN),
+                                     clock.paused ? 1000 : Math.max(0, until - this.now()));
+      if (!wait.async) return undefined;
+      pictures.drawnInTask = false;
+      return wait.value;
+    },
     wantsPicture() { return Atomics.load(ctl, S.CTL_DRAWN) === 1; },
     pictureSent() { Atomics.store(ctl, S.CTL_DRAWN, 0); },
     audio(samples) {
@@ -139,23 +151,17 @@ function messageTransport(start) {
   };
 }
 
-let transport = null;
-let shown = null, shownWidth = 0;  // the last picture sent, as the page shows it
-onmessage = ({ data }) => {
-  if (data.type !== 'start') { if (transport) transport.onMessage(data); return; }
-  if (transport) return;
-  const { module, files, options } = data;
-  transport = data.transport === 'shared memory' ? sharedTransport(data) : messageTransport(data);
-  // Paused before the run began (a link to a moment): the page's pause message came before this.
-  if (options.paused) transport.onMessage({ type: 'pause', on: true });
-  const page = {
-    now: () => transport.now(),
-    sleep: (until) => transport.sleep(until),
-    sleepAsync: (until) => transport.sleepAsync(until),
-    wantsPicture: () => transport.wantsPicture(),
-    // Only the rows that differ from the last picture sent go (the page draws every picture it
-    // gets, one at a time), so the page's compositor redraws only that band.
-    frame(rgba, width, height) {
+// The pictures: drawn here on the canvas the page handed over, so that the page's thread does
+// nothing for them, or, where the page could not hand one over, sent to the page for it to draw
+// one at a time. Only the rows that differ from the last picture go, so that the compositor
+// redraws only that band.
+function pictureOutput(canvas) {
+  const context = canvas ? canvas.getContext('2d', { alpha: false }) : null;
+  let shown = null, shownWidth = 0, shownHeight = 0, first = true;
+  return {
+    drawnInTask: false,  // a picture was drawn since the worker's task began
+    get wanted() { return context !== null || transport.wantsPicture(); },
+    show(rgba, width, height) {
       const words = new Uint32Array(rgba.buffer, rgba.byteOffset, width * height);
       let top = 0, bottom = height;
       if (shown && shown.length === words.length && shownWidth === width) {
@@ -168,12 +174,49 @@ onmessage = ({ data }) => {
       } else {
         shown = new Uint32Array(words.length);
         shownWidth = width;
+        shownHeight = height;
       }
       shown.set(words.subarray(top * width, bottom * width), top * width);
-      transport.pictureSent();
       const pixels = rgba.slice(top * width * 4, bottom * width * 4);
-      postMessage({ type: 'frame', width, height, top, data: pixels.buffer }, [pixels.buffer]);
+      if (!context) {
+        transport.pictureSent();
+        postMessage({ type: 'frame', width, height, top, data: pixels.buffer }, [pixels.buffer]);
+        return;
+      }
+      if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
+      }
+      context.putImageData(new ImageData(new Uint8ClampedArray(pixels.buffer), width, bottom - top), 0, top);
+      this.drawnInTask = true;
+      if (first) postMessage({ type: 'first-picture' });
+      first = false;
     },
+    // The run's end: the page ends this worker, perhaps before the canvas's last picture reached
+    // the screen, so that picture goes to the page whole, to stay on a canvas of the page's own.
+    handBack() {
+      if (!context || !shown) return;
+      const pixels = new Uint8Array(shown.buffer.slice(0));
+      postMessage({ type: 'frame', width: shownWidth, height: shownHeight, top: 0, data: pixels.buffer }, [pixels.buffer]);
+    },
+  };
+}
+
+let transport = null, pictures = null;
+onmessage = ({ data }) => {
+  if (data.type !== 'start') { if (transport) transport.onMessage(data); return; }
+  if (transport) return;
+  const { module, files, options } = data;
+  transport = data.transport === 'shared memory' ? sharedTransport(data) : messageTransport(data);
+  pictures = pictureOutput(data.canvas);
+  // Paused before the run began (a link to a moment): the page's pause message came before this.
+  if (options.paused) transport.onMessage({ type: 'pause', on: true });
+  const page = {
+    now: () => transport.now(),
+    sleep: (until) => transport.sleep(until),
+    sleepAsync: (until) => transport.sleepAsync(until),
+    wantsPicture: () => pictures.wanted,
+    frame: (rgba, width, height) => pictures.show(rgba, width, height),
     audio: (samples) => transport.audio(samples),
     nextInput: (out) => transport.nextInput(out),
     retraces: (n) => transport.retraces(n),
@@ -181,6 +224,7 @@ onmessage = ({ data }) => {
     result(exitCode, retraces, hashes, text, meaning) {
       const list = hashes.split('\n');
       list.pop();
+      pictures.handBack();
       postMessage({ type: 'result', exit_code: exitCode, retraces, hashes: list, text, meaning });
     },
     error(text) { postMessage({ type: 'error', message: text }); },
