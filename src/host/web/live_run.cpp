@@ -189,14 +189,23 @@ void LiveRun::on_frame(const pc::Frame& frame) {
                 frame_hashes_text({pc::frame_hash(frame)}).substr(0, 16));
     return;
   }
+  pacer_.set_run_ahead(false);
   if (pacer_.unpaced()) return;
   if (frame.retrace % kInfoEveryRetraces == 0) send_info(frame);
   if (pacer_.lag_ms() > kRetracePeriodMs) return;
-  if (shown_any_ && same_picture(last_, frame)) return;
+  if (shown_any_ && same_picture(last_, frame)) {
+    pacer_.set_run_ahead(true);
+    return;
+  }
   // The page is still to draw the last one: a later retrace brings the picture as it is then.
   if (!page_wants_picture()) return;
   last_ = frame;
   shown_any_ = true;
+  if (pacer_.reached_early(pc::Vga::retrace_start_tick(frame.retrace))) {
+    held_ = frame;
+    pacer_.hold(pc::Vga::retrace_start_tick(frame.retrace), [this] { present_frame(held_); });
+    return;
+  }
   present_frame(frame);
 }
 

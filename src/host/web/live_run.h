@@ -83,6 +83,7 @@ class LiveRun {
   size_t outlined_steering_ = SIZE_MAX;  // keys and buttons in the log when the bar was made
   bool shown_any_ = false;
   pc::Frame last_;
+  pc::Frame held_;  // a changed picture reached early, shown in its own slot
 };
 
 }  // namespace host::web

@@ -12,6 +12,7 @@ EM_JS(double, js_now, (), { return Module.page.now(); });
 // 1 when the page slept here (shared memory); 0 when the sleep has to be asynchronous.
 EM_JS(int, js_sleep, (double until_ms), { return Module.page.sleep(until_ms) ? 1 : 0; });
 EM_ASYNC_JS(void, js_sleep_async, (double until_ms), { await Module.page.sleepAsync(until_ms); });
+EM_JS(int, js_paused, (), { return Module.page.paused() ? 1 : 0; });
 EM_JS(int, js_next_input, (void* event),
       { return Module.page.nextInput(HEAP32.subarray(event >> 2, (event >> 2) + 8)); });
 EM_JS(void, js_retraces, (double retraces), { Module.page.retraces(retraces); });
@@ -46,6 +47,7 @@ double page_now() { return js_now(); }
 void page_sleep_until(double ms) {
   if (!js_sleep(ms)) js_sleep_async(ms);
 }
+bool page_paused() { return js_paused() != 0; }
 bool page_next_input(PageInput& event) { return js_next_input(&event) != 0; }
 void page_retraces(uint64_t retraces) { js_retraces(static_cast<double>(retraces)); }
 void page_waiting(const std::string& meaning) { js_waiting(meaning.c_str()); }

@@ -21,6 +21,8 @@ double page_now();
 // resumes. The worker's stack is unwound meanwhile over messages, so its messages get through,
 // and after a picture was drawn, so that it reaches the screen.
 void page_sleep_until(double ms);
+// True while the page holds the run.
+bool page_paused();
 
 // One event from the page's input: a key (a named key in `name` as key scripts name them, or
 // the character typed in `a`), the mouse at a fraction (a, b) / kMouseScale of the picture, or

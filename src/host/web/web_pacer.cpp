@@ -1,7 +1,9 @@
 #include "host/web/web_pacer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "host/retrace_rate.h"
 #include "host/web/page_bridge.h"
@@ -15,6 +17,20 @@ constexpr double kSlotMs = std::chrono::duration<double, std::milli>(kRetracePer
 double tick_ms(uint64_t tick) { return static_cast<double>(tick) * 1000.0 / static_cast<double>(pc::kPitHz); }
 
 }  // namespace
+
+double WebPacer::due_ms(uint64_t tick) const { return tick_ms(tick) + shift_ms_; }
+
+bool WebPacer::reached_early(uint64_t tick) const { return page_now() < due_ms(tick) - kSlotMs; }
+
+void WebPacer::hold(uint64_t tick, std::function<void()> show) {
+  if (held_) std::exchange(held_, nullptr)();
+  held_ = std::move(show);
+  held_at_ms_ = due_ms(tick) - kSlotMs;
+}
+
+void WebPacer::show_held(double now) {
+  if (held_ && (now >= held_at_ms_ || page_paused())) std::exchange(held_, nullptr)();
+}
 
 void WebPacer::resume_at(uint64_t tick) {
   // Due at the end of the present slot: the machine runs on to it without waiting, so nothing
@@ -33,10 +49,12 @@ void WebPacer::wait_until(uint64_t tick) {
   for (;;) {
     take_input_();
     if (unpaced_until_ && tick < unpaced_until_) return;  // a seek forward came
-    const double due = tick_ms(tick) + shift_ms_;
+    const double due = due_ms(tick);
     const double now = page_now();
+    show_held(now);
+    const double ahead = run_ahead_ ? kSlotMs : 0;
     const double slot_end = (std::floor(now / kSlotMs) + 1) * kSlotMs;
-    if (due <= slot_end) {
+    if (due <= slot_end + ahead) {
       lag_ms_ = now - due;
       if (lag_ms_ > kMaxLagMs) {
         shift_ms_ += lag_ms_;
@@ -44,7 +62,10 @@ void WebPacer::wait_until(uint64_t tick) {
       }
       return;
     }
-    page_sleep_until(std::floor(due / kSlotMs) * kSlotMs);
+    // Woken where `tick` is reached on time: from there the machine may run ahead again.
+    double wake = std::floor(due / kSlotMs) * kSlotMs;
+    if (held_) wake = std::min(wake, held_at_ms_);
+    page_sleep_until(wake);
   }
 }
 

@@ -36,6 +36,7 @@ function sharedTransport(start) {
       clock.setPaused(Atomics.load(ctl, S.CTL_PAUSED) === 1);
       return clock.now();
     },
+    get paused() { return Atomics.load(ctl, S.CTL_PAUSED) === 1; },
     // Sleeps in Atomics.wait, except after a picture was drawn on the canvas: that reaches the
     // screen only once the worker's task ends, so then the sleep unwinds (Atomics.waitAsync).
     sleep(until) {
@@ -102,6 +103,7 @@ function messageTransport(start) {
   }
   return {
     now() { return clock.now(); },
+    get paused() { return clock.paused; },
     sleep() { return false; },
     sleepAsync(until) {
       if (clock.paused) sendRetraces();
@@ -215,6 +217,7 @@ onmessage = ({ data }) => {
     now: () => transport.now(),
     sleep: (until) => transport.sleep(until),
     sleepAsync: (until) => transport.sleepAsync(until),
+    paused: () => transport.paused,
     wantsPicture: () => pictures.wanted,
     frame: (rgba, width, height) => pictures.show(rgba, width, height),
     audio: (samples) => transport.audio(samples),
