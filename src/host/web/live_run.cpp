@@ -202,8 +202,9 @@ void LiveRun::on_frame(const pc::Frame& frame) {
   last_ = frame;
   shown_any_ = true;
   if (pacer_.reached_early(pc::Vga::retrace_start_tick(frame.retrace))) {
-    held_ = frame;
+    // The hold shows a picture held before it first, from held_: replaced only after.
     pacer_.hold(pc::Vga::retrace_start_tick(frame.retrace), [this] { present_frame(held_); });
+    held_ = frame;
     return;
   }
   present_frame(frame);

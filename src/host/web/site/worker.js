@@ -32,11 +32,11 @@ function sharedTransport(start) {
   const clock = runClock();
   const inputWaiting = () => Atomics.load(ctl, S.CTL_IN_WRITE) !== Atomics.load(ctl, S.CTL_IN_READ);
   return {
+    get paused() { return Atomics.load(ctl, S.CTL_PAUSED) === 1; },
     now() {
-      clock.setPaused(Atomics.load(ctl, S.CTL_PAUSED) === 1);
+      clock.setPaused(this.paused);
       return clock.now();
     },
-    get paused() { return Atomics.load(ctl, S.CTL_PAUSED) === 1; },
     // Sleeps in Atomics.wait, except after a picture was drawn on the canvas: that reaches the
     // screen only once the worker's task ends, so then the sleep unwinds (Atomics.waitAsync).
     sleep(until) {
